@@ -93,10 +93,7 @@ int main(int argc, char** argv) {
     toolkit.start();
     kantrell::prepareStatusStyle(toolkit);
     kantrell::Win32Keyboard keyboard;
-    for (std::uint8_t key :
-         {kantrell::kVkNumLock, kantrell::kVkScrollLock, kantrell::kVkCapsLock}) {
-      keyboard.keyState(key);
-    }
+    for (kantrell::Lock lock : kantrell::kLocksInOrder) keyboard.read(lock);
     toolkit.end();
     ownStartUpMs = nowMs() - before;
   }

@@ -26,21 +26,21 @@ class LedFlags {
   virtual bool write(std::uint8_t flags) = 0;
 };
 
-// A key reads as toggled on or off; held-down keys cannot be seen on a console. A press changes
-// nothing; its release flips the key's flag, leaving the other flags and the default flags as
-// they are. A key whose flags cannot be read reads as held down, so that nothing is sent to it.
+// A key reads as toggled on or off, or unknown when the flags cannot be read; held-down keys
+// cannot be seen on a console. A toggle flips the key's flag, leaving the other flags and the
+// default flags as they are.
 class ConsoleKeyboard final : public Keyboard {
  public:
   explicit ConsoleKeyboard(LedFlags& flags) : flags_(flags) {}
 
-  std::uint16_t keyState(std::uint8_t virtualKey) override;
-  void sendKeyEvent(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags) override;
+  LockState read(Lock lock) override;
+  void toggle(Lock lock) override;
 
  private:
   LedFlags& flags_;
 };
 
-// The console flag of a virtual key; 0 for a key that is no lock key.
-std::uint8_t ledFlagOf(std::uint8_t virtualKey);
+// The console flag of a lock key.
+std::uint8_t ledFlagOf(Lock lock);
 
 }  // namespace kantrell

@@ -1,44 +1,49 @@
 // Bringing Num Lock, Scroll Lock and Caps Lock into the requested states.
 #pragma once
 
-#include <cstdint>
-
 #include "core/lock_request.h"
 #include "core/text.h"
 
 namespace kantrell {
 
-constexpr std::uint8_t kVkNumLock = 0x90;     // VK_NUMLOCK
-constexpr std::uint8_t kVkScrollLock = 0x91;  // VK_SCROLL
-constexpr std::uint8_t kVkCapsLock = 0x14;    // VK_CAPITAL
+// The three lock keys, in the order they are handled.
+enum class Lock { num, scroll, caps };
+inline constexpr Lock kLocksInOrder[] = {Lock::num, Lock::scroll, Lock::caps};
 
-constexpr std::uint8_t kLockScanCode = 1;    // sent for all three keys, not the keys' own codes
-constexpr std::uint32_t kKeyEventKeyUp = 2;  // KEYEVENTF_KEYUP
+// A lock key as it reads right before its decision.
+enum class LockState {
+  off,
+  on,
+  held,     // held down at the moment it was read: left alone, whatever its toggle state
+  unknown,  // the state cannot be read: left alone
+};
 
-// The keyboard as the synchronisation sees it.
+// The keyboard as the synchronisation sees it: each platform reads and toggles its lock keys its
+// own way.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // GetKeyState: bit 15 while the key is down, bit 0 while it is toggled on.
-  virtual std::uint16_t keyState(std::uint8_t virtualKey) = 0;
-  // One synthesized key event (keybd_event with extra information 0).
-  virtual void sendKeyEvent(std::uint8_t virtualKey, std::uint8_t scanCode,
-                            std::uint32_t flags) = 0;
+  virtual LockState read(Lock lock) = 0;
+  // One press and one release of the key, which toggles it; nothing else happens between them.
+  virtual void toggle(Lock lock) = 0;
 };
 
-// The sampled states, as the low byte of GetKeyState read as signed: 0 off, 1 on, -128 and -127
-// while the key was held down.
+// The states the keys were read in, each right before its own decision.
 struct LockStates {
-  std::int8_t numState = 0;
-  std::int8_t scrollState = 0;
-  std::int8_t capsState = 0;
+  LockState numState = LockState::unknown;
+  LockState scrollState = LockState::unknown;
+  LockState capsState = LockState::unknown;
 };
 
-// Samples one key and, when it is exactly off and the word is "on" or exactly on and the word is
-// "off", sends one press and one release. Gives back the sampled state.
-std::int8_t syncLockKey(Keyboard& keyboard, std::uint8_t virtualKey, const Text& word);
+// Whether a key read in `state` is toggled for `word`: exactly off and "on", or exactly on and
+// "off". A held or unknown key, and any other word, leave it alone.
+bool togglesFor(LockState state, const Text& word);
 
-// Num Lock, then Scroll Lock, then Caps Lock; each sampled right before its own decision.
+// Reads one key and toggles it when togglesFor says so. Gives back what was read.
+LockState syncLockKey(Keyboard& keyboard, Lock lock, const Text& word);
+
+// Num Lock, then Scroll Lock, then Caps Lock; each read right before its own decision, after the
+// keys before it were toggled.
 LockStates syncLockKeys(Keyboard& keyboard, const LockRequest& request);
 
 }  // namespace kantrell

@@ -7,13 +7,35 @@
 
 namespace kantrell {
 
-std::uint16_t Win32Keyboard::keyState(std::uint8_t virtualKey) {
-  return static_cast<std::uint16_t>(GetKeyState(virtualKey));
+BYTE virtualKeyOf(Lock lock) {
+  switch (lock) {
+    case Lock::num:
+      return VK_NUMLOCK;
+    case Lock::scroll:
+      return VK_SCROLL;
+    case Lock::caps:
+      break;
+  }
+  return VK_CAPITAL;
 }
 
-void Win32Keyboard::sendKeyEvent(std::uint8_t virtualKey, std::uint8_t scanCode,
-                                 std::uint32_t flags) {
-  keybd_event(virtualKey, scanCode, flags, 0);
+LockState Win32Keyboard::read(Lock lock) {
+  // Only the low byte counts: 0 off, 1 on; a key held down reads 0x80 or 0x81 there.
+  switch (static_cast<BYTE>(GetKeyState(virtualKeyOf(lock)) & 0xFF)) {
+    case 0:
+      return LockState::off;
+    case 1:
+      return LockState::on;
+    default:
+      return LockState::held;
+  }
+}
+
+void Win32Keyboard::toggle(Lock lock) {
+  // Scan code 1 for every key rather than the key's own, and no extended-key flag.
+  const BYTE virtualKey = virtualKeyOf(lock);
+  keybd_event(virtualKey, kLockScanCode, 0, 0);
+  keybd_event(virtualKey, kLockScanCode, KEYEVENTF_KEYUP, 0);
 }
 
 void Win32Timer::raiseResolutionToOneMs() {

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <optional>
 
 namespace kantrell {
 
@@ -42,17 +43,16 @@ X11Keyboard::X11Keyboard(Display* display) : display_(display) {
   caps_.keysym = XK_Caps_Lock;
 }
 
-X11Keyboard::LockKey* X11Keyboard::lockKeyOf(std::uint8_t virtualKey) {
-  switch (virtualKey) {
-    case kVkNumLock:
-      return &num_;
-    case kVkScrollLock:
-      return &scroll_;
-    case kVkCapsLock:
-      return &caps_;
-    default:
-      return nullptr;
+X11Keyboard::LockKey& X11Keyboard::keyOf(Lock lock) {
+  switch (lock) {
+    case Lock::num:
+      return num_;
+    case Lock::scroll:
+      return scroll_;
+    case Lock::caps:
+      break;
   }
+  return caps_;
 }
 
 void X11Keyboard::readKeymap(LockKey& key) {
@@ -83,14 +83,16 @@ void X11Keyboard::readKeymap(LockKey& key) {
   }
 }
 
-bool X11Keyboard::isOn(const LockKey& key) {
+std::optional<bool> X11Keyboard::isOn(const LockKey& key) {
   if (key.modifiers != 0) {
     XkbStateRec state = {};
-    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return false;
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return std::nullopt;
     return (state.locked_mods & key.modifiers) == key.modifiers;
   }
   Bool on = False;
-  if (!XkbGetNamedIndicator(display_, key.indicator, nullptr, &on, nullptr, nullptr)) return false;
+  if (!XkbGetNamedIndicator(display_, key.indicator, nullptr, &on, nullptr, nullptr)) {
+    return std::nullopt;
+  }
   return on == True;
 }
 
@@ -111,25 +113,27 @@ void X11Keyboard::setOn(const LockKey& key, bool on) {
   }
 }
 
-std::uint16_t X11Keyboard::keyState(std::uint8_t virtualKey) {
-  LockKey* key = lockKeyOf(virtualKey);
-  if (key == nullptr) return 0;
-  readKeymap(*key);
-  const bool on = isOn(*key);
-  key->onBeforePress = on;
-  return static_cast<std::uint16_t>((isHeld(*key) ? 0xFF80 : 0) | (on ? 1 : 0));
+LockState X11Keyboard::read(Lock lock) {
+  LockKey& key = keyOf(lock);
+  readKeymap(key);
+  key.onWhenRead = isOn(key);
+  if (!key.onWhenRead) return LockState::unknown;
+  if (isHeld(key)) return LockState::held;
+  return *key.onWhenRead ? LockState::on : LockState::off;
 }
 
-void X11Keyboard::sendKeyEvent(std::uint8_t virtualKey, std::uint8_t, std::uint32_t flags) {
-  LockKey* key = lockKeyOf(virtualKey);
-  if (key == nullptr) return;
-  const bool release = (flags & kKeyEventKeyUp) != 0;
-  if (xtest_ && !key->keycodes.empty()) {
-    XTestFakeKeyEvent(display_, key->keycodes.front(), release ? False : True, CurrentTime);
+void X11Keyboard::toggle(Lock lock) {
+  LockKey& key = keyOf(lock);
+  // The run toggles a key right after reading it; nothing else touched it in between.
+  const std::optional<bool> before = key.onWhenRead;
+  if (xtest_ && !key.keycodes.empty()) {
+    XTestFakeKeyEvent(display_, key.keycodes.front(), True, CurrentTime);
+    XTestFakeKeyEvent(display_, key.keycodes.front(), False, CurrentTime);
   }
-  if (!release) return;
   XSync(display_, False);
-  if (isOn(*key) == key->onBeforePress) setOn(*key, !key->onBeforePress);
+  // The press changed nothing (no keycode carries the key, or the keymap gives it no lock
+  // action, as the usual ones do for Scroll Lock): the state is set through XKB instead.
+  if (before && isOn(key) == before) setOn(key, !*before);
   XSync(display_, False);
 }
 

@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/lock_keys.h"
@@ -16,14 +16,14 @@ class X11Keyboard final : public Keyboard {
   explicit X11Keyboard(Display* display);
 
   // Reads the keymap as the server has it at this moment (a session may still be setting it up
-  // while kantrell waits), then the key: bit 0 while its lock is on, 0xFF80 while a keycode that
-  // carries it is down.
-  std::uint16_t keyState(std::uint8_t virtualKey) override;
+  // while kantrell waits), then the key: held while a keycode that carries it is down, unknown
+  // when the server does not answer.
+  LockState read(Lock lock) override;
   // A press and a release of the key through XTest, the path of a real key press. When the pair
   // leaves the state as it was (no keycode for the key, or a keymap that gives it no lock action,
-  // as the usual ones do for Scroll Lock), the release sets the state through XKB instead. The
-  // connection is synchronised before the next key is read.
-  void sendKeyEvent(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags) override;
+  // as the usual ones do for Scroll Lock), the state is set through XKB instead. The connection is
+  // synchronised before the next key is read.
+  void toggle(Lock lock) override;
 
  private:
   // What the last reading found out about one key.
@@ -32,12 +32,12 @@ class X11Keyboard final : public Keyboard {
     Atom indicator = None;          // where the state lives when no modifier carries it
     unsigned modifiers = 0;         // the real modifiers that carry the lock; 0: the indicator does
     std::vector<KeyCode> keycodes;  // the keys that carry the keysym
-    bool onBeforePress = false;
+    std::optional<bool> onWhenRead;  // empty when the server did not answer
   };
 
-  LockKey* lockKeyOf(std::uint8_t virtualKey);
+  LockKey& keyOf(Lock lock);
   void readKeymap(LockKey& key);
-  bool isOn(const LockKey& key);
+  std::optional<bool> isOn(const LockKey& key);
   bool isHeld(const LockKey& key);
   void setOn(const LockKey& key, bool on);
 

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/lock_keys.h"
 #include "probe.h"
 
 namespace {
 
-using kantrell::kVkCapsLock;
-using kantrell::kVkNumLock;
-using kantrell::kVkScrollLock;
+constexpr BYTE kVkNumLock = VK_NUMLOCK;
+constexpr BYTE kVkScrollLock = VK_SCROLL;
+constexpr BYTE kVkCapsLock = VK_CAPITAL;
 
 constexpr DWORD kInjected = 0x10;  // LLKHF_INJECTED
 constexpr DWORD kKeyUp = 0x80;     // LLKHF_UP

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/lock_keys.h"
 #include "probe.h"
 #include "wine_log.h"
 
@@ -105,7 +104,7 @@ TEST(PlantedDlls, NoneIsLoadedFromBesideTheProgram) {
 
   // And the run still did its work.
   ASSERT_EQ(run.keys.size(), 2u) << "Num Lock pressed and released";
-  EXPECT_EQ(run.keys[0].virtualKey, kantrell::kVkNumLock);
+  EXPECT_EQ(run.keys[0].virtualKey, VK_NUMLOCK);
   EXPECT_TRUE(run.window.seen);
 
   std::string names;

@@ -107,35 +107,35 @@ class FakeLedFlags final : public LedFlags {
   }
 };
 
-TEST(ConsoleKeyboardTest, ReadsEachKeysFlag) {
+TEST(ConsoleKeyboardTest, ReadsEachKeysFlagAndUnknownWhereTheFlagsCannotBeRead) {
   FakeLedFlags flags;
   flags.flags = kLedNumLock | kLedCapsLock | 0x70;  // default flags set too
   ConsoleKeyboard keyboard(flags);
-  EXPECT_EQ(keyboard.keyState(kVkNumLock), 1);
-  EXPECT_EQ(keyboard.keyState(kVkScrollLock), 0);
-  EXPECT_EQ(keyboard.keyState(kVkCapsLock), 1);
+  EXPECT_EQ(keyboard.read(Lock::num), LockState::on);
+  EXPECT_EQ(keyboard.read(Lock::scroll), LockState::off);
+  EXPECT_EQ(keyboard.read(Lock::caps), LockState::on);
+  flags.readable = false;
+  EXPECT_EQ(keyboard.read(Lock::num), LockState::unknown);
 }
 
-TEST(ConsoleKeyboardTest, AReleaseFlipsOnlyItsOwnFlagAndKeepsTheDefaults) {
+TEST(ConsoleKeyboardTest, AToggleFlipsOnlyItsOwnFlagAndKeepsTheDefaults) {
   struct Row {
     std::uint8_t before;
-    std::uint8_t key;
+    Lock lock;
     std::uint8_t after;
   };
   for (const Row& row : {
-           Row{0x00, kVkNumLock, 0x02},
-           Row{0x02, kVkNumLock, 0x00},
-           Row{0x05, kVkScrollLock, 0x04},
-           Row{0x03, kVkCapsLock, 0x07},
-           Row{0x52, kVkCapsLock, 0x56},  // default Num Lock and Caps Lock stay as they were
-           Row{0x77, kVkNumLock, 0x75},
+           Row{0x00, Lock::num, 0x02},
+           Row{0x02, Lock::num, 0x00},
+           Row{0x05, Lock::scroll, 0x04},
+           Row{0x03, Lock::caps, 0x07},
+           Row{0x52, Lock::caps, 0x56},  // default Num Lock and Caps Lock stay as they were
+           Row{0x77, Lock::num, 0x75},
        }) {
     FakeLedFlags flags;
     flags.flags = row.before;
     ConsoleKeyboard keyboard(flags);
-    keyboard.sendKeyEvent(row.key, kLockScanCode, 0);
-    EXPECT_TRUE(flags.written.empty()) << "a press alone changes nothing";
-    keyboard.sendKeyEvent(row.key, kLockScanCode, kKeyEventKeyUp);
+    keyboard.toggle(row.lock);
     EXPECT_EQ(flags.written, std::vector<std::uint8_t>{row.after}) << int{row.before};
   }
 }

@@ -21,7 +21,7 @@ class RecordingPlatform final : public Keyboard,
                                 public Clock {
  public:
   std::vector<std::string> log;
-  std::map<std::uint8_t, std::uint16_t> keyStates;
+  std::map<Lock, LockState> keyStates;  // a key not named reads as off
   int dpiY = 96;
   bool fontsFail = false;
   bool windowFails = false;
@@ -33,14 +33,12 @@ class RecordingPlatform final : public Keyboard,
   Platform platform() { return Platform{*this, *this, *this, *this, status_}; }
 
   // Keyboard
-  std::uint16_t keyState(std::uint8_t virtualKey) override {
-    log.push_back("keyState " + std::to_string(virtualKey));
-    return keyStates[virtualKey];
+  LockState read(Lock lock) override {
+    log.push_back("read " + nameOf(lock));
+    const auto found = keyStates.find(lock);
+    return found == keyStates.end() ? LockState::off : found->second;
   }
-  void sendKeyEvent(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags) override {
-    log.push_back("keybd_event " + std::to_string(virtualKey) + " " + std::to_string(scanCode) +
-                  " " + std::to_string(flags));
-  }
+  void toggle(Lock lock) override { log.push_back("toggle " + nameOf(lock)); }
 
   // Timer
   void raiseResolutionToOneMs() override { log.push_back("timeBeginPeriod 1"); }
@@ -111,6 +109,9 @@ class RecordingPlatform final : public Keyboard,
   }
 
  private:
+  static std::string nameOf(Lock lock) {
+    return lock == Lock::num ? "num" : lock == Lock::scroll ? "scroll" : "caps";
+  }
   static std::string pointText(Point point) {
     return "(" + std::to_string(point.x) + "," + std::to_string(point.y) + ")";
   }

@@ -27,18 +27,16 @@ const std::string kValueFont = "createFont -11 700 upright Arial";
 TEST(RunTest, NoWordsStillMakesTheFontsRaisesTheResolutionAndSleepsZero) {
   RecordingPlatform fake;
   EXPECT_EQ(runLog(u"KANTRELL.exe", fake),
-            (Log{"start", kLabelFont, kValueFont, "timeBeginPeriod 1", "Sleep 0", "keyState 144",
-                 "keyState 145", "keyState 20", "end"}));
+            (Log{"start", kLabelFont, kValueFont, "timeBeginPeriod 1", "Sleep 0", "read num",
+                 "read scroll", "read caps", "end"}));
 }
 
 TEST(RunTest, WaitsThenSynchronisesTheKeysInOrder) {
   RecordingPlatform fake;
-  fake.keyStates = {{0x90, 0}, {0x91, 1}, {0x14, 0}};
+  fake.keyStates = {{Lock::scroll, LockState::on}};
   EXPECT_EQ(runLog(u"KANTRELL.exe ON off On 3", fake),
-            (Log{"start", kLabelFont, kValueFont, "timeBeginPeriod 1", "Sleep 3000", "keyState 144",
-                 "keybd_event 144 1 0", "keybd_event 144 1 2", "keyState 145",
-                 "keybd_event 145 1 0", "keybd_event 145 1 2", "keyState 20", "keybd_event 20 1 0",
-                 "keybd_event 20 1 2", "end"}));
+            (Log{"start", kLabelFont, kValueFont, "timeBeginPeriod 1", "Sleep 3000", "read num",
+                 "toggle num", "read scroll", "toggle scroll", "read caps", "toggle caps", "end"}));
 }
 
 TEST(RunTest, TheSleepIsBoundedSoThatNoWaitLastsForWeeks) {
@@ -73,15 +71,14 @@ TEST(DelayTest, RaisesTheResolutionOnlyOnTheFirstCall) {
 
 TEST(RunTest, StatusWindowComesAfterTheKeysAndGoesBeforeTheEnd) {
   RecordingPlatform fake;
-  fake.keyStates = {{0x90, 0}};
   const Log log = runLog(u"KANTRELL.exe on x x 0 S", fake);
   const auto at = [&log](const std::string& line) {
     return std::find(log.begin(), log.end(), line) - log.begin();
   };
   EXPECT_LT(at(kValueFont), at("Sleep 0"));
-  EXPECT_LT(at("keybd_event 144 1 2"), at("keyState 145"));
-  EXPECT_LT(at("keyState 20"), at("openWindow \"Statusmeldung: Kantrell V1.1\" style 12582912 "
-                                  "client 170x90 at (190,110)"));
+  EXPECT_LT(at("toggle num"), at("read scroll"));
+  EXPECT_LT(at("read caps"), at("openWindow \"Statusmeldung: Kantrell V1.1\" style 12582912 "
+                                "client 170x90 at (190,110)"));
   EXPECT_LT(at("setFont 102 2"), at("clockMs 0"));
   EXPECT_LT(at("clockMs 5000"), at("closeWindow 7"));
   EXPECT_EQ(log[log.size() - 2], "closeWindow 7");
