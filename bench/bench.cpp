@@ -11,6 +11,7 @@
 
 #include "figures.h"
 
+#include "app/run.h"
 #include "pe_image.h"
 #include "probe.h"
 #include "status/status_style.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     const kantrell::StatusStyle style = kantrell::prepareStatusStyle(toolkit);
     kantrell::StatusWindow window(toolkit, events, clock);
     kantrell::LockRequest request;
-    if (!window.open(request, style, u"1.1")) return 1;
+    if (!window.open(kantrell::statusView(request, style, kantrell::kVersionText))) return 1;
     const std::int64_t before = clock.clockMs();
     const double cpuBefore = threadCpuMs();
     window.holdOpen();

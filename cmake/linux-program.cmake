@@ -11,8 +11,7 @@ add_library(kantrell_x11 STATIC
   src/x11/window_toolkit_x11.cpp
   src/x11/x11_connection.cpp
 )
-target_link_libraries(kantrell_x11 PUBLIC kantrell_app kantrell_backend_choice
-                      PkgConfig::KANTRELL_XLIB)
+target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB)
 
 # Where the module lies relative to the program, in the build tree as in the package.
 set(KANTRELL_MODULE_DIR lib/kantrell)
@@ -33,8 +32,8 @@ set(KANTRELL_PROGRAM_SOURCES
 add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.cpp)
 target_compile_definitions(kantrell PRIVATE
   KANTRELL_DRAWING_MODULE="${KANTRELL_MODULE_DIR}/x11-drawing.so")
-target_link_libraries(kantrell PRIVATE kantrell_x11 kantrell_console kantrell_backend_choice
-                      ${CMAKE_DL_LIBS})
+target_link_libraries(kantrell PRIVATE kantrell_app kantrell_x11 kantrell_console
+                      kantrell_backend_choice ${CMAKE_DL_LIBS})
 add_dependencies(kantrell kantrell_x11_drawing)
 
 # --- Installation and the Debian package. -------------------------------------------------------
@@ -110,5 +109,5 @@ target_link_libraries(kantrell_linux_bench PRIVATE PkgConfig::KANTRELL_XDRAW)
 add_executable(kantrell_drawing_linked EXCLUDE_FROM_ALL ${KANTRELL_PROGRAM_SOURCES}
                src/x11/x11_drawing_loader.cpp src/x11/x11_drawing.cpp)
 target_compile_definitions(kantrell_drawing_linked PRIVATE KANTRELL_DRAWING_LINKED)
-target_link_libraries(kantrell_drawing_linked PRIVATE kantrell_x11 kantrell_console
+target_link_libraries(kantrell_drawing_linked PRIVATE kantrell_app kantrell_x11 kantrell_console
                       kantrell_backend_choice PkgConfig::KANTRELL_XDRAW)

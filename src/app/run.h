@@ -7,8 +7,6 @@
 #include "core/version.h"
 #include "core/words.h"
 #include "status/status_display.h"
-#include "toolkit/fonts.h"
-#include "toolkit/window_toolkit.h"
 
 namespace kantrell {
 
@@ -19,8 +17,6 @@ inline constexpr char16_t kVersionText[] = u"" KANTRELL_VERSION_TEXT;
 struct Platform {
   Keyboard& keyboard;
   Timer& timer;
-  WindowToolkit& toolkit;
-  FontMaker& fonts;
   StatusDisplay& status;
 };
 

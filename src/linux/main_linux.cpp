@@ -6,7 +6,6 @@
 
 #include "app/run.h"
 #include "console/console_keyboard.h"
-#include "console/console_status.h"
 #include "core/utf8.h"
 #include "core/version.h"
 #include "core/words.h"
@@ -69,15 +68,14 @@ int main(int argc, char** argv) {
       X11WindowToolkit toolkit(session.connection().display());
       MonotonicCounter counter;
       CounterClock clock(counter);
-      WindowStatusDisplay status(toolkit, toolkit, clock);
-      Platform platform{keyboard, timer, toolkit, toolkit, status};
+      WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
+      Platform platform{keyboard, timer, status};
       return runProgram(words, platform);
     }
     case Backend::Console: {
       ConsoleKeyboard keyboard(session.console());
-      NoWindows toolkit;
       TextStatusDisplay status(stdout);
-      Platform platform{keyboard, timer, toolkit, toolkit, status};
+      Platform platform{keyboard, timer, status};
       return runProgram(words, platform);
     }
     case Backend::Refused:

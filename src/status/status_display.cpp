@@ -1,15 +1,16 @@
 #include "status/status_display.h"
 
 #include <algorithm>
+#include <string>
 
+#include "core/utf8.h"
 #include "status/status_window.h"
 
 namespace kantrell {
 
-void WindowStatusDisplay::show(const LockRequest& request, const StatusStyle& style,
-                               const Text& versionText) {
+void WindowStatusDisplay::show(const LockRequest& request, const Text& versionText) {
   StatusWindow window(toolkit_, events_, clock_);
-  if (window.open(request, style, versionText)) {
+  if (window.open(statusView(request, style_, versionText))) {
     window.holdOpen();
     window.close();
   }
@@ -27,6 +28,14 @@ std::array<Text, 3> statusLines(const LockRequest& request) {
       lines[row] = joined(lines[row], joined(u" ", upperCased(*words[row])));
   }
   return lines;
+}
+
+void TextStatusDisplay::show(const LockRequest& request, const Text&) {
+  for (const Text& line : statusLines(request)) {
+    const std::string bytes = utf8From(line) + "\n";
+    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  }
+  std::fflush(out_);
 }
 
 }  // namespace kantrell

@@ -1,7 +1,5 @@
 #include "status/status_window.h"
 
-#include <algorithm>
-
 namespace kantrell {
 
 namespace {
@@ -29,35 +27,35 @@ Text valueText(const LockRequest& request) {
   return joined(text, upperCased(request.capsWord));
 }
 
-Point centredPosition(Size window, Rect screen) {
-  return {screen.origin.x + (screen.size.width - std::min(screen.size.width, window.width)) / 2,
-          screen.origin.y + (screen.size.height - std::min(screen.size.height, window.height)) / 2};
+StatusView statusView(const LockRequest& request, const StatusStyle& style,
+                      const Text& versionText) {
+  StatusView view;
+  view.window.title = statusTitle(versionText);
+  view.window.clientSize = kStatusClientSize;
+  view.window.createdAt = kStatusCreatedAt;
+  view.window.columns = {
+      {labelText(),
+       Alignment::right,
+       {10, 10},
+       {80, 70},
+       style.labelFont,
+       style.labelTextColour,
+       style.labelBackColour},
+      {valueText(request),
+       Alignment::left,
+       {100, 10},
+       {60, 70},
+       style.valueFont,
+       style.valueTextColour,
+       style.valueBackColour},
+  };
+  return view;
 }
 
-bool StatusWindow::open(const LockRequest& request, const StatusStyle& style,
-                        const Text& versionText) {
-  window_ = toolkit_.openWindow(
-      {statusTitle(versionText), kStatusWindowStyle, kStatusClientSize, kStatusCreatedAt});
-  if (window_ == 0) return false;
-
-  const Size outer = toolkit_.windowSize(window_);
-  toolkit_.moveWindow(window_, centredPosition(outer, toolkit_.primaryScreen()));
-  toolkit_.showWindow(window_);
-  toolkit_.makeTopmost(window_);
-
-  addColumn({1, labelText(), kLabelStyle, {10, 10}, {80, 70}}, style.labelTextColour,
-            style.labelBackColour, style.labelFont);
-  addColumn({2, valueText(request), kValueStyle, {100, 10}, {60, 70}}, style.valueTextColour,
-            style.valueBackColour, style.valueFont);
-  return true;  // with or without its controls
-}
-
-void StatusWindow::addColumn(const StaticSpec& wanted, Colour text, Colour back, FontId font) {
-  const ControlId control = toolkit_.addStatic(window_, wanted);
-  if (control == 0) return;
-  toolkit_.setTextColour(control, text);
-  toolkit_.setBackColour(control, back);
-  toolkit_.setFont(control, font);
+bool StatusWindow::open(const StatusView& view) {
+  window_ = toolkit_.openWindow(view.window);
+  displayMs_ = view.displayMs;
+  return window_ != 0;  // with or without its columns
 }
 
 void StatusWindow::holdOpen() {
@@ -66,7 +64,7 @@ void StatusWindow::holdOpen() {
   do {
     lastEvent = events_.nextEvent(kWaitSliceMs);
     const std::int64_t nowMs = clock_.clockMs();
-    if (nowMs >= startMs + kDisplayMs) lastEvent = kEndMarker;
+    if (nowMs >= startMs + displayMs_) lastEvent = kEndMarker;
   } while (lastEvent != kEndMarker);
 }
 

@@ -13,13 +13,8 @@
 
 namespace kantrell {
 
-inline constexpr std::uint32_t kStatusWindowStyle = 0x00C00000;  // WS_CAPTION alone
 inline constexpr Size kStatusClientSize{170, 90};
 inline constexpr Point kStatusCreatedAt{190, 110};  // moved to the centre before it shows
-
-// WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX, right- or left-aligned.
-inline constexpr std::uint32_t kLabelStyle = 0x50020082;
-inline constexpr std::uint32_t kValueStyle = 0x50020080;
 
 inline constexpr std::int64_t kDisplayMs = 5000;
 inline constexpr std::int32_t kWaitSliceMs = 1000;
@@ -36,31 +31,38 @@ Text labelText();
 // The right column: the three key words upper-cased, laid out as the key names are.
 Text valueText(const LockRequest& request);
 
-// Where a window of the given outer size stands centred on a screen area; at the area's edge on
-// an axis where it does not fit.
-Point centredPosition(Size window, Rect screen);
+// What the status window shows, and for how long.
+struct StatusView {
+  WindowView window;
+  std::int64_t displayMs = kDisplayMs;
+};
+
+// The window of the requested words: the title, a client area of 170 x 90, the key names
+// right-aligned in the label font and colours at (10, 10) in 80 x 70, the words left-aligned in
+// the value font and colours at (100, 10) in 60 x 70.
+StatusView statusView(const LockRequest& request, const StatusStyle& style,
+                      const Text& versionText);
 
 class StatusWindow {
  public:
   StatusWindow(WindowToolkit& toolkit, EventWait& events, Clock& clock)
       : toolkit_(toolkit), events_(events), clock_(clock) {}
 
-  // Builds and shows the window with both controls. False when the window cannot be created.
-  bool open(const LockRequest& request, const StatusStyle& style, const Text& versionText);
+  // Builds and shows the window with its columns. False when the window cannot be created.
+  bool open(const StatusView& view);
 
-  // Handles events in slices of at most a second until 5000 clock milliseconds have passed since
-  // the first reading. Only the clock ends it: no event or user action does.
+  // Handles events in slices of at most a second until the display time has passed since the
+  // first clock reading. Only the clock ends it: no event or user action does.
   void holdOpen();
 
   void close();
 
  private:
-  void addColumn(const StaticSpec& wanted, Colour text, Colour back, FontId font);
-
   WindowToolkit& toolkit_;
   EventWait& events_;
   Clock& clock_;
   WindowId window_ = 0;
+  std::int64_t displayMs_ = kDisplayMs;
 };
 
 }  // namespace kantrell

@@ -19,8 +19,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   Win32WindowToolkit toolkit(GetModuleHandleW(nullptr));
   Win32PerformanceCounter counter;
   CounterClock clock(counter);
-  WindowStatusDisplay status(toolkit, toolkit, clock);
-  Platform platform{keyboard, timer, toolkit, toolkit, status};
+  WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
+  Platform platform{keyboard, timer, status};
   CommandLineReader words(processCommandLine());
   // ExitProcess rather than a return: the run never hands control back to the C runtime.
   ExitProcess(static_cast<UINT>(runProgram(words, platform)));

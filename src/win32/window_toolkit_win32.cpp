@@ -114,7 +114,7 @@ FontId Win32WindowToolkit::createFont(const FontSpec& wanted) {
   return id;
 }
 
-WindowId Win32WindowToolkit::openWindow(const WindowSpec& wanted) {
+WindowId Win32WindowToolkit::openWindow(const WindowView& view) {
   const std::wstring className = L"WindowClass_" + std::to_wstring(windowsMade_++);
 
   WNDCLASSW windowClass = {};
@@ -127,95 +127,74 @@ WindowId Win32WindowToolkit::openWindow(const WindowSpec& wanted) {
   windowClass.lpszClassName = className.c_str();
   RegisterClassW(&windowClass);  // a failure shows as a failed creation below
 
-  RECT outer = {0, 0, wanted.clientSize.width, wanted.clientSize.height};
-  AdjustWindowRectEx(&outer, wanted.style, FALSE, 0);
-  HWND window = CreateWindowExW(0, className.c_str(), wide(wanted.title), wanted.style,
-                                wanted.position.x, wanted.position.y, outer.right - outer.left,
+  RECT outer = {0, 0, view.clientSize.width, view.clientSize.height};
+  AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
+  HWND window = CreateWindowExW(0, className.c_str(), wide(view.title), kWindowStyle,
+                                view.createdAt.x, view.createdAt.y, outer.right - outer.left,
                                 outer.bottom - outer.top, nullptr, nullptr, module_, nullptr);
   if (window == nullptr) {
     UnregisterClassW(className.c_str(), module_);
     return 0;
   }
-  WindowRecord& record = windows_[window];
+  WindowRecord& record = windows_.add(toId(window));
   record.window.reset(window);
   record.className = className;
+
+  centre(window);
+  ShowWindow(window, SW_SHOWNORMAL);  // also activates it
+  record.shown = true;
+  record.accelerators = makeTabAccelerators();
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+
+  int identifier = 0;
+  for (const TextColumn& column : view.columns) addColumn(window, ++identifier, column);
   return toId(window);
 }
 
-Size Win32WindowToolkit::windowSize(WindowId window) {
+void Win32WindowToolkit::centre(HWND window) {
+  // On the whole primary screen, taskbar included; its top left corner is the origin of the
+  // screen coordinates.
   RECT outer = {};
-  GetWindowRect(toWindow(window), &outer);
-  return {outer.right - outer.left, outer.bottom - outer.top};
+  GetWindowRect(window, &outer);
+  const Rect screen{{0, 0}, {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
+  const Point at = centredPosition({outer.right - outer.left, outer.bottom - outer.top}, screen);
+  SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Rect Win32WindowToolkit::primaryScreen() {
-  // The primary screen's top left corner is the origin of the screen coordinates.
-  return {{0, 0}, {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
-}
-
-void Win32WindowToolkit::moveWindow(WindowId window, Point position) {
-  SetWindowPos(toWindow(window), nullptr, position.x, position.y, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Win32WindowToolkit::showWindow(WindowId window) {
-  HWND hwnd = toWindow(window);
-  ShowWindow(hwnd, SW_SHOWNORMAL);  // also activates it
-  if (WindowRecord* record = recordOf(hwnd)) {
-    record->shown = true;
-    record->accelerators = makeTabAccelerators();
-  }
-}
-
-void Win32WindowToolkit::makeTopmost(WindowId window) {
-  SetWindowPos(toWindow(window), HWND_TOPMOST, 0, 0, 0, 0,
-               SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
-}
-
-ControlId Win32WindowToolkit::addStatic(WindowId parent, const StaticSpec& wanted) {
-  WindowRecord* record = recordOf(toWindow(parent));
-  if (record == nullptr) return 0;
+void Win32WindowToolkit::addColumn(HWND window, int identifier, const TextColumn& column) {
+  const DWORD alignment = column.alignment == Alignment::right ? SS_RIGHT : SS_LEFT;
   HWND control = CreateWindowExW(
-      0, L"Static", wide(wanted.text), wanted.style, wanted.position.x, wanted.position.y,
-      wanted.size.width, wanted.size.height, toWindow(parent),
-      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(wanted.identifier)), module_, nullptr);
-  if (control == nullptr) return 0;
+      0, L"Static", wide(column.text), kColumnStyle | alignment, column.position.x,
+      column.position.y, column.size.width, column.size.height, window,
+      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(identifier)), module_, nullptr);
+  if (control == nullptr) return;
+  // Every new control first gets the toolkit's default font, then its own.
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(defaultControlFont_), TRUE);
-  ControlRecord controlRecord;
-  controlRecord.control = control;
-  controlRecord.identifier = wanted.identifier;
-  record->controls.push_back(std::move(controlRecord));
-  return reinterpret_cast<ControlId>(control);
-}
-
-void Win32WindowToolkit::setTextColour(ControlId control, Colour colour) {
-  ControlRecord* record = controlRecordOf(toWindow(control));
+  WindowRecord* record = windows_.find(toId(window));
   if (record == nullptr) return;
-  record->textColour = colour;
-  RedrawWindow(record->control, nullptr, nullptr, kRedrawFlags);
-}
-
-void Win32WindowToolkit::setBackColour(ControlId control, Colour colour) {
-  ControlRecord* record = controlRecordOf(toWindow(control));
-  if (record == nullptr) return;
-  record->backColour = colour;
-  record->backBrush.reset(
-      colour == kSystemColour ? nullptr : CreateSolidBrush(static_cast<COLORREF>(colour)));
-  RedrawWindow(record->control, nullptr, nullptr, kRedrawFlags);
-}
-
-void Win32WindowToolkit::setFont(ControlId control, FontId font) {
+  ControlRecord& controlRecord = record->controls.emplace_back();
+  controlRecord.identifier = identifier;
+  setColours(control, controlRecord, column.textColour, column.backColour);
   // A null font is sent as it is: the control then draws in the system font.
-  SendMessageW(toWindow(control), WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+  SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(column.font), TRUE);
+}
+
+void Win32WindowToolkit::setColours(HWND control, ControlRecord& record, Colour text, Colour back) {
+  // Each colour redraws the control as it is set.
+  record.textColour = text;
+  RedrawWindow(control, nullptr, nullptr, kRedrawFlags);
+  record.backColour = back;
+  record.backBrush.reset(back == kSystemColour ? nullptr
+                                               : CreateSolidBrush(static_cast<COLORREF>(back)));
+  RedrawWindow(control, nullptr, nullptr, kRedrawFlags);
 }
 
 std::int64_t Win32WindowToolkit::nextEvent(std::int32_t timeoutMs) {
-  if (!pendingEvents_.empty()) {
-    const std::int64_t code = pendingEvents_.front().second;
-    pendingEvents_.pop_front();
-    return code;
-  }
+  return windows_.nextEvent(timeoutMs,
+                            [this](std::int32_t timeout) { return takeMessage(timeout); });
+}
 
+std::int64_t Win32WindowToolkit::takeMessage(std::int32_t timeoutMs) {
   constexpr UINT kRemove = PM_REMOVE | PM_NOYIELD;
   MSG message = {};
   if (timeoutMs == -1) {
@@ -240,31 +219,30 @@ std::int64_t Win32WindowToolkit::nextEvent(std::int32_t timeoutMs) {
 }
 
 void Win32WindowToolkit::closeWindow(WindowId window) {
-  HWND hwnd = toWindow(window);
-  const WindowRecord* record = recordOf(hwnd);
+  const WindowRecord* record = windows_.find(window);
   if (record == nullptr) return;
   const std::wstring className = record->className;
+  HWND hwnd = toWindow(window);
   if (HWND owner = GetWindow(hwnd, GW_OWNER)) SetActiveWindow(owner);
-  DestroyWindow(hwnd);  // its WM_NCDESTROY releases the record
-  if (WindowRecord* left = recordOf(hwnd)) {
+  DestroyWindow(hwnd);  // its WM_NCDESTROY releases the record and the window's events
+  if (WindowRecord* left = windows_.find(window)) {
     left->window.release();  // already gone from the system; only the record is left
     onNcDestroy(hwnd);
   }
-  dropEventsOf(hwnd);
   // While WM_NCDESTROY runs the window still counts as existing, and Windows refuses to
   // unregister a class that has windows; now that it is gone the class goes too.
   UnregisterClassW(className.c_str(), module_);
 }
 
 void Win32WindowToolkit::end() {
-  while (!windows_.empty()) closeWindow(toId(windows_.begin()->first));
+  while (const WindowId window = windows_.anyWindow()) closeWindow(window);
   icon_.reset();
   fonts_.clear();
 }
 
-HACCEL Win32WindowToolkit::acceleratorTableOf(HWND window) const {
-  const auto found = windows_.find(window);
-  return found == windows_.end() ? nullptr : found->second.accelerators.get();
+HACCEL Win32WindowToolkit::acceleratorTableOf(HWND window) {
+  const WindowRecord* record = windows_.find(toId(window));
+  return record == nullptr ? nullptr : record->accelerators.get();
 }
 
 LRESULT CALLBACK Win32WindowToolkit::windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -274,33 +252,36 @@ LRESULT CALLBACK Win32WindowToolkit::windowProcedure(HWND window, UINT message, 
 }
 
 LRESULT Win32WindowToolkit::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowRecord* record = recordOf(window);
+  WindowRecord* record = windows_.find(toId(window));
+  const auto recordEvent = [this, window](std::int64_t code) {
+    windows_.recordEvent(toId(window), code);
+  };
   switch (message) {
     case WM_CTLCOLORSTATIC:
       return onControlColour(record, window, reinterpret_cast<HDC>(wParam),
                              reinterpret_cast<HWND>(lParam));
     case WM_CLOSE:
       // Swallowed: only the program decides when its window goes.
-      recordEvent(window, kEventCloseRequested);
+      recordEvent(kEventCloseRequested);
       return 0;
     case WM_ACTIVATE:
       return onActivate(record, window, wParam);
     case WM_MOVE:
-      if (record != nullptr && record->shown) recordEvent(window, kEventMoved);
+      if (record != nullptr && record->shown) recordEvent(kEventMoved);
       return 0;
     case WM_SIZE:
       if (record != nullptr && record->shown) {
-        recordEvent(window, kEventSized);
+        recordEvent(kEventSized);
         return 0;
       }
       break;
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONUP:
-      recordEvent(window, kEventClicked);
+      recordEvent(kEventClicked);
       return 0;
     case WM_ERASEBKGND:
-      recordEvent(window, kEventRepainted);
+      recordEvent(kEventRepainted);
       break;  // the default paints the class brush
     case WM_SYSCOLORCHANGE:
       EnumChildWindows(window, forwardSysColorChange, 0);
@@ -363,46 +344,23 @@ LRESULT Win32WindowToolkit::onActivate(WindowRecord* record, HWND window, WPARAM
       HWND focus = GetFocus();
       record->focusBeforeDeactivation = IsChild(window, focus) ? focus : nullptr;
     }
-    recordEvent(window, kEventDeactivated);
+    windows_.recordEvent(toId(window), kEventDeactivated);
   } else {
     if (record != nullptr && record->focusBeforeDeactivation != nullptr) {
       SetFocus(record->focusBeforeDeactivation);
     }
-    recordEvent(window, kEventActivated);
+    windows_.recordEvent(toId(window), kEventActivated);
   }
   return 1;
 }
 
 void Win32WindowToolkit::onNcDestroy(HWND window) {
-  const auto found = windows_.find(window);
-  if (found == windows_.end()) return;
-  const std::wstring className = found->second.className;
-  found->second.window.release();  // being destroyed right now
-  windows_.erase(found);           // frees its accelerator table and control brushes
-  dropEventsOf(window);
+  WindowRecord* record = windows_.find(toId(window));
+  if (record == nullptr) return;
+  const std::wstring className = record->className;
+  record->window.release();       // being destroyed right now
+  windows_.remove(toId(window));  // frees its accelerator table, brushes and pending events
   UnregisterClassW(className.c_str(), module_);
-}
-
-Win32WindowToolkit::WindowRecord* Win32WindowToolkit::recordOf(HWND window) {
-  const auto found = windows_.find(window);
-  return found == windows_.end() ? nullptr : &found->second;
-}
-
-Win32WindowToolkit::ControlRecord* Win32WindowToolkit::controlRecordOf(HWND control) {
-  for (auto& [window, record] : windows_) {
-    for (ControlRecord& candidate : record.controls) {
-      if (candidate.control == control) return &candidate;
-    }
-  }
-  return nullptr;
-}
-
-void Win32WindowToolkit::recordEvent(HWND window, std::int64_t code) {
-  if (recordOf(window) != nullptr) pendingEvents_.emplace_back(window, code);
-}
-
-void Win32WindowToolkit::dropEventsOf(HWND window) {
-  std::erase_if(pendingEvents_, [window](const auto& event) { return event.first == window; });
 }
 
 }  // namespace kantrell

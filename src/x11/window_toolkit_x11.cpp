@@ -12,17 +12,12 @@
 
 #include "core/utf8.h"
 #include "status/status_style.h"
-#include "toolkit/control_colours.h"
 
 namespace kantrell {
 
 namespace {
 
-constexpr std::uint32_t kAlignmentBits = 0x3;  // SS_LEFT 0, SS_CENTER 1, SS_RIGHT 2
-constexpr std::uint32_t kAlignRight = 0x2;
-constexpr std::uint32_t kAlignCentre = 0x1;
-
-// The toolkit's font for controls that have none of their own, as Windows gives its controls a
+// The toolkit's font for columns that have none of their own, as Windows gives its controls a
 // stock font: 8 points of the desktop's sans-serif face.
 constexpr char16_t kDefaultFace[] = u"sans-serif";
 
@@ -56,8 +51,8 @@ FontId X11WindowToolkit::createFont(const FontSpec& wanted) {
   return fonts_.size();
 }
 
-WindowId X11WindowToolkit::openWindow(const WindowSpec& wanted) {
-  if (wanted.clientSize.width <= 0 || wanted.clientSize.height <= 0) return 0;
+WindowId X11WindowToolkit::openWindow(const WindowView& view) {
+  if (view.clientSize.width <= 0 || view.clientSize.height <= 0) return 0;
   XColor face = {};
   face.red = static_cast<unsigned short>((kDialogFace & 0xFF) * 257);
   face.green = static_cast<unsigned short>(((kDialogFace >> 8) & 0xFF) * 257);
@@ -68,19 +63,29 @@ WindowId X11WindowToolkit::openWindow(const WindowSpec& wanted) {
   attributes.background_pixel = face.pixel;
   attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                           FocusChangeMask | KeyPressMask | KeyReleaseMask;
-  const Window window =
-      XCreateWindow(display_, RootWindow(display_, screen_), wanted.position.x, wanted.position.y,
-                    static_cast<unsigned>(wanted.clientSize.width),
-                    static_cast<unsigned>(wanted.clientSize.height), 0, CopyFromParent, InputOutput,
-                    CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  const Window window = XCreateWindow(
+      display_, RootWindow(display_, screen_), view.createdAt.x, view.createdAt.y,
+      static_cast<unsigned>(view.clientSize.width), static_cast<unsigned>(view.clientSize.height),
+      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   if (window == None) return 0;
+  setProperties(window, view);
 
-  WindowRecord& record = windows_[window];
-  record.size = wanted.clientSize;
-  record.position = wanted.position;
+  const Point centre = centredPosition(view.clientSize, primaryScreen());
+  XMoveWindow(display_, window, centre.x, centre.y);
+  setSizeHints(window, view.clientSize, centre);
+  const Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
+  XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
 
+  WindowRecord& record = windows_.add(window);
+  for (const TextColumn& column : view.columns) record.looks.push_back(lookOf(column));
+  XMapRaised(display_, window);
+  return window;
+}
+
+void X11WindowToolkit::setProperties(Window window, const WindowView& view) {
   // WM_NAME, WM_CLASS, WM_CLIENT_MACHINE and WM_NORMAL_HINTS, then the UTF-8 name of EWMH.
-  std::string title = utf8From(wanted.title);
+  std::string title = utf8From(view.title);
   XClassHint classHint = {};
   std::string name = "kantrell";
   std::string className = "Kantrell";
@@ -88,7 +93,7 @@ WindowId X11WindowToolkit::openWindow(const WindowSpec& wanted) {
   classHint.res_class = className.data();
   Xutf8SetWMProperties(display_, window, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr,
                        &classHint);
-  setSizeHints(window, record);
+  setSizeHints(window, view.clientSize, view.createdAt);
   XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False),
                   XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()),
@@ -102,27 +107,21 @@ WindowId X11WindowToolkit::openWindow(const WindowSpec& wanted) {
   const Atom motifAtom = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
   XChangeProperty(display_, window, motifAtom, motifAtom, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&motif), 5);
-  return window;
 }
 
-void X11WindowToolkit::setSizeHints(Window window, const WindowRecord& record) {
+void X11WindowToolkit::setSizeHints(Window window, Size size, Point position) {
   // A size that cannot be changed (minimum = maximum), placed where the program put it, with the
   // client area at that place whatever frame the window manager adds.
   XSizeHints* hints = XAllocSizeHints();
   if (hints == nullptr) return;
   hints->flags = PMinSize | PMaxSize | USPosition | PPosition | PWinGravity;
-  hints->min_width = hints->max_width = record.size.width;
-  hints->min_height = hints->max_height = record.size.height;
-  hints->x = record.position.x;
-  hints->y = record.position.y;
+  hints->min_width = hints->max_width = size.width;
+  hints->min_height = hints->max_height = size.height;
+  hints->x = position.x;
+  hints->y = position.y;
   hints->win_gravity = StaticGravity;
   XSetWMNormalHints(display_, window, hints);
   XFree(hints);
-}
-
-Size X11WindowToolkit::windowSize(WindowId window) {
-  const WindowRecord* record = recordOf(window);
-  return record == nullptr ? Size{} : record->size;
 }
 
 Rect X11WindowToolkit::primaryScreen() {
@@ -131,84 +130,29 @@ Rect X11WindowToolkit::primaryScreen() {
   return module == nullptr ? whole : module->primaryMonitor(whole);
 }
 
-void X11WindowToolkit::moveWindow(WindowId window, Point position) {
-  WindowRecord* record = recordOf(window);
-  if (record == nullptr) return;
-  record->position = position;
-  XMoveWindow(display_, window, position.x, position.y);
-  setSizeHints(window, *record);
-}
-
-void X11WindowToolkit::showWindow(WindowId window) {
-  if (WindowRecord* record = recordOf(window)) record->mapPending = !record->mapped;
-}
-
-void X11WindowToolkit::makeTopmost(WindowId window) {
-  WindowRecord* record = recordOf(window);
-  if (record == nullptr) return;
-  const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
-  const Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
-  if (!record->mapped) {
-    // Before the first map the state is a property the window manager reads when it maps.
-    XChangeProperty(display_, window, state, XA_ATOM, 32, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&above), 1);
-    return;
-  }
-  XEvent message = {};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = window;
-  message.xclient.message_type = state;
-  message.xclient.format = 32;
-  message.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-  message.xclient.data.l[1] = static_cast<long>(above);
-  message.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(display_, RootWindow(display_, screen_), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &message);
-}
-
-ControlId X11WindowToolkit::addStatic(WindowId parent, const StaticSpec& wanted) {
-  WindowRecord* record = recordOf(parent);
-  if (record == nullptr) return 0;
-  ControlRecord control;
-  control.id = ++controlsMade_;
-  control.wanted = wanted;
-  record->controls.push_back(control);
-  redraw(parent);
-  return control.id;
-}
-
-void X11WindowToolkit::setTextColour(ControlId control, Colour colour) {
-  Window owner = None;
-  if (ControlRecord* record = controlOf(control, &owner)) {
-    record->textColour = colour;
-    redraw(owner);
-  }
-}
-
-void X11WindowToolkit::setBackColour(ControlId control, Colour colour) {
-  Window owner = None;
-  if (ControlRecord* record = controlOf(control, &owner)) {
-    record->backColour = colour;
-    redraw(owner);
-  }
-}
-
-void X11WindowToolkit::setFont(ControlId control, FontId font) {
-  Window owner = None;
-  if (ControlRecord* record = controlOf(control, &owner)) {
-    record->font = font;
-    redraw(owner);
-  }
+ColumnLook X11WindowToolkit::lookOf(const TextColumn& column) const {
+  ColumnLook look;
+  look.position = column.position;
+  look.size = column.size;
+  look.text = column.text;
+  look.alignRight = column.alignment == Alignment::right;
+  // Where a column has no colour of its own: black text on the window's dialog face.
+  look.textColour = column.textColour == kSystemColour ? kWindowText : column.textColour;
+  look.backColour = column.backColour == kSystemColour ? kDialogFace : column.backColour;
+  // A column without a font of its own draws in the toolkit's: 8 points of the desktop's
+  // sans-serif face, as Windows gives its controls a stock font.
+  look.font = column.font >= 1 && column.font <= fonts_.size()
+                  ? fonts_[column.font - 1]
+                  : FontSpec{fontHeightFor(dpiY_), 400, false, kDefaultFace};
+  return look;
 }
 
 std::int64_t X11WindowToolkit::nextEvent(std::int32_t timeoutMs) {
-  mapPendingWindows();
-  if (!pendingEvents_.empty()) {
-    const std::int64_t code = pendingEvents_.front().second;
-    pendingEvents_.pop_front();
-    return code;
-  }
+  return windows_.nextEvent(timeoutMs,
+                            [this](std::int32_t timeout) { return takeMessage(timeout); });
+}
 
+std::int64_t X11WindowToolkit::takeMessage(std::int32_t timeoutMs) {
   XEvent event = {};
   if (timeoutMs == -1) {
     XNextEvent(display_, &event);
@@ -225,15 +169,6 @@ std::int64_t X11WindowToolkit::nextEvent(std::int32_t timeoutMs) {
   return event.type;
 }
 
-void X11WindowToolkit::mapPendingWindows() {
-  for (auto& [window, record] : windows_) {
-    if (!record.mapPending) continue;
-    record.mapPending = false;
-    record.mapped = true;
-    XMapRaised(display_, window);
-  }
-}
-
 bool X11WindowToolkit::takeEvent(XEvent& event) {
   if (XPending(display_) == 0) return false;  // flushes the requests made so far
   XNextEvent(display_, &event);
@@ -242,85 +177,39 @@ bool X11WindowToolkit::takeEvent(XEvent& event) {
 
 void X11WindowToolkit::handleEvent(const XEvent& event) {
   const Window window = event.xany.window;
-  WindowRecord* record = recordOf(window);
+  const WindowRecord* record = windows_.find(window);
   if (record == nullptr) return;
   switch (event.type) {
     case Expose:
       if (event.xexpose.count == 0) {
-        draw(window, *record);
-        recordEvent(window, kEventRepainted);
+        if (X11Drawing* module = drawing()) module->draw(window, record->looks);
+        windows_.recordEvent(window, kEventRepainted);
       }
       break;
     case ClientMessage:
       // Swallowed: only the program decides when its window goes.
       if (event.xclient.message_type == wmProtocols_ &&
           static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow_) {
-        recordEvent(window, kEventCloseRequested);
+        windows_.recordEvent(window, kEventCloseRequested);
       }
       break;
     case ButtonRelease:
       if (event.xbutton.button == Button1 || event.xbutton.button == Button3) {
-        recordEvent(window, kEventClicked);
+        windows_.recordEvent(window, kEventClicked);
       }
       break;
     case ConfigureNotify:
-      recordEvent(window, kEventMoved);
+      windows_.recordEvent(window, kEventMoved);
       break;
     case FocusIn:
-      recordEvent(window, kEventActivated);
+      windows_.recordEvent(window, kEventActivated);
       break;
     case FocusOut:
-      recordEvent(window, kEventDeactivated);
+      windows_.recordEvent(window, kEventDeactivated);
       break;
     default:
       break;
   }
-}
-
-void X11WindowToolkit::redraw(Window window) {
-  // Drawn only once the window shows; its first Expose draws everything.
-  const WindowRecord* record = recordOf(window);
-  if (record != nullptr && record->mapped) XClearArea(display_, window, 0, 0, 0, 0, True);
-}
-
-void X11WindowToolkit::draw(Window window, const WindowRecord& record) {
-  X11Drawing* module = drawing();
-  if (module == nullptr) return;
-  std::vector<ControlLook> looks;
-  for (const ControlRecord& control : record.controls) looks.push_back(lookOf(control));
-  module->draw(window, looks);
-}
-
-ControlLook X11WindowToolkit::lookOf(const ControlRecord& control) const {
-  ControlLook look;
-  look.position = control.wanted.position;
-  look.size = control.wanted.size;
-  look.text = control.wanted.text;
-  look.alignRight = (control.wanted.style & kAlignmentBits) == kAlignRight;
-  look.alignCentre = (control.wanted.style & kAlignmentBits) == kAlignCentre;
-  // The same rule as the system's request for a static control's colours.
-  look.textColour = kWindowText;
-  look.backColour = kDialogFace;
-  switch (colourAnswerFor(control.textColour, control.backColour)) {
-    case ColourAnswer::TextOnDialogFace:
-      look.textColour = control.textColour;
-      break;
-    case ColourAnswer::TextOnOwnBrush:
-      look.textColour = control.textColour;
-      look.backColour = control.backColour;
-      break;
-    case ColourAnswer::OwnBrushOnly:
-      look.backColour = control.backColour;
-      break;
-    case ColourAnswer::SystemDefault:
-      break;
-  }
-  // A control without a font of its own draws in the toolkit's: 8 points of the desktop's
-  // sans-serif face, as Windows gives its controls a stock font.
-  look.font = control.font >= 1 && control.font <= fonts_.size()
-                  ? fonts_[control.font - 1]
-                  : FontSpec{fontHeightFor(dpiY_), 400, false, kDefaultFace};
-  return look;
 }
 
 X11Drawing* X11WindowToolkit::drawing() {
@@ -332,41 +221,18 @@ X11Drawing* X11WindowToolkit::drawing() {
 }
 
 void X11WindowToolkit::closeWindow(WindowId window) {
-  const auto found = windows_.find(window);
-  if (found == windows_.end()) return;
+  if (windows_.find(window) == nullptr) return;
   if (drawing_) drawing_->forget(window);
   XDestroyWindow(display_, window);
-  windows_.erase(found);
-  std::erase_if(pendingEvents_,
-                [window](const auto& event) { return event.first == static_cast<Window>(window); });
+  windows_.remove(window);
   // Gone from the screen now, not at the next request.
   XSync(display_, False);
 }
 
 void X11WindowToolkit::end() {
-  while (!windows_.empty()) closeWindow(windows_.begin()->first);
+  while (const WindowId window = windows_.anyWindow()) closeWindow(window);
   drawing_.reset();  // closes the fonts it opened
   fonts_.clear();
-}
-
-void X11WindowToolkit::recordEvent(Window window, std::int64_t code) {
-  if (recordOf(window) != nullptr) pendingEvents_.emplace_back(window, code);
-}
-
-X11WindowToolkit::WindowRecord* X11WindowToolkit::recordOf(Window window) {
-  const auto found = windows_.find(window);
-  return found == windows_.end() ? nullptr : &found->second;
-}
-
-X11WindowToolkit::ControlRecord* X11WindowToolkit::controlOf(ControlId control, Window* owner) {
-  for (auto& [window, record] : windows_) {
-    for (ControlRecord& candidate : record.controls) {
-      if (candidate.id != control) continue;
-      *owner = window;
-      return &candidate;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace kantrell

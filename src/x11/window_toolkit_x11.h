@@ -1,19 +1,17 @@
-// The window toolkit over Xlib: top-level windows whose static text controls the toolkit draws
-// itself, as small suckless-style X programs do, without a widget library. The texts and the
+// The window toolkit over Xlib: top-level windows whose columns of text the toolkit draws itself,
+// as small suckless-style X programs do, without a widget library. The texts and the
 // primary monitor come from the drawing module (Xft and RandR), loaded when first needed.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "toolkit/event_wait.h"
 #include "toolkit/fonts.h"
+#include "toolkit/window_book.h"
 #include "toolkit/window_toolkit.h"
 #include "x11/x11_drawing.h"
 
@@ -34,58 +32,32 @@ class X11WindowToolkit final : public WindowToolkit, public FontMaker, public Ev
   // Reads the density from the Xft.dpi resource, as the other X programs of the session do.
   void start() override;
   int screenDpiY() const override { return dpiY_; }
-  // Fonts are only described here; they are opened when a control is first drawn with them, so
+  // Fonts are only described here; they are opened when a column is first drawn with them, so
   // that a run without the status window never starts fontconfig.
   FontId createFont(const FontSpec& wanted) override;
 
-  // The client area has the given size; the window manager adds its frame around it.
-  WindowId openWindow(const WindowSpec& wanted) override;
-  Size windowSize(WindowId window) override;
-  // The RandR primary monitor; the whole screen where none is marked primary.
-  Rect primaryScreen() override;
-  void moveWindow(WindowId window, Point position) override;
-  // Mapped at the next event wait, once the window is complete: a window manager reads its
-  // properties (above, fixed size) when it is first mapped.
-  void showWindow(WindowId window) override;
-  void makeTopmost(WindowId window) override;
-
-  ControlId addStatic(WindowId parent, const StaticSpec& wanted) override;
-  void setTextColour(ControlId control, Colour colour) override;
-  void setBackColour(ControlId control, Colour colour) override;
-  void setFont(ControlId control, FontId font) override;
-
+  // The client area has the view's size; the window manager adds its frame around it. The window
+  // is centred on the RandR primary monitor (the whole screen where none is marked primary), and
+  // asks to stay above others and at its size before it is mapped, since a window manager reads
+  // those wishes when it first maps a window. Its columns are drawn at each exposure.
+  WindowId openWindow(const WindowView& view) override;
   std::int64_t nextEvent(std::int32_t timeoutMs) override;
   void closeWindow(WindowId window) override;
   void end() override;
 
  private:
-  struct ControlRecord {
-    ControlId id = 0;
-    StaticSpec wanted;
-    Colour textColour = kSystemColour;
-    Colour backColour = kSystemColour;
-    FontId font = 0;
-  };
-
   struct WindowRecord {
-    Size size;
-    Point position;
-    bool mapPending = false;
-    bool mapped = false;
-    std::vector<ControlRecord> controls;
+    std::vector<ColumnLook> looks;
   };
 
-  void setSizeHints(Window window, const WindowRecord& record);
-  void mapPendingWindows();
+  void setProperties(Window window, const WindowView& view);
+  void setSizeHints(Window window, Size size, Point position);
+  Rect primaryScreen();
+  ColumnLook lookOf(const TextColumn& column) const;
+  std::int64_t takeMessage(std::int32_t timeoutMs);
   bool takeEvent(XEvent& event);
   void handleEvent(const XEvent& event);
-  void draw(Window window, const WindowRecord& record);
-  ControlLook lookOf(const ControlRecord& control) const;
   X11Drawing* drawing();
-  void recordEvent(Window window, std::int64_t code);
-  WindowRecord* recordOf(Window window);
-  ControlRecord* controlOf(ControlId control, Window* owner);
-  void redraw(Window window);
 
   Display* display_;
   int screen_;
@@ -93,9 +65,7 @@ class X11WindowToolkit final : public WindowToolkit, public FontMaker, public Ev
   Atom wmProtocols_ = None;
   Atom wmDeleteWindow_ = None;
   std::vector<FontSpec> fonts_;
-  std::map<Window, WindowRecord> windows_;
-  std::deque<std::pair<Window, std::int64_t>> pendingEvents_;
-  ControlId controlsMade_ = 0;
+  WindowBook<WindowRecord> windows_;
   bool drawingLoaded_ = false;
   std::unique_ptr<X11Drawing> drawing_;
 };

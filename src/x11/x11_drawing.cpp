@@ -24,7 +24,7 @@ XRenderColor renderColour(Colour colour) {
   return {channel(0), channel(8), channel(16), 0xFFFF};  // 0x00BBGGRR
 }
 
-// The lines of a control's text: CR LF (or a lone LF) ends a line.
+// The lines of a column's text: CR LF (or a lone LF) ends a line.
 std::vector<Text> linesOf(const Text& text) {
   std::vector<Text> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -87,14 +87,14 @@ class XftDrawing final : public X11Drawing {
     return area;
   }
 
-  void draw(Window window, const std::vector<ControlLook>& controls) override {
+  void draw(Window window, const std::vector<ColumnLook>& columns) override {
     XftDraw*& draw = draws_[window];
     if (draw == nullptr) {
       draw = XftDrawCreate(display_, window, DefaultVisual(display_, screen_),
                            DefaultColormap(display_, screen_));
     }
     if (draw == nullptr) return;
-    for (const ControlLook& control : controls) drawControl(draw, control);
+    for (const ColumnLook& column : columns) drawColumn(draw, column);
   }
 
   void forget(Window window) override {
@@ -105,32 +105,27 @@ class XftDrawing final : public X11Drawing {
   }
 
  private:
-  void drawControl(XftDraw* draw, const ControlLook& control) {
-    XRectangle box = {static_cast<short>(control.position.x),
-                      static_cast<short>(control.position.y),
-                      static_cast<unsigned short>(std::max(control.size.width, 0)),
-                      static_cast<unsigned short>(std::max(control.size.height, 0))};
+  void drawColumn(XftDraw* draw, const ColumnLook& column) {
+    XRectangle box = {static_cast<short>(column.position.x), static_cast<short>(column.position.y),
+                      static_cast<unsigned short>(std::max(column.size.width, 0)),
+                      static_cast<unsigned short>(std::max(column.size.height, 0))};
     XftDrawSetClipRectangles(draw, 0, 0, &box, 1);
     Visual* visual = DefaultVisual(display_, screen_);
     const Colormap colormap = DefaultColormap(display_, screen_);
     XftColor back = {}, text = {};
-    const XRenderColor backRender = renderColour(control.backColour);
-    const XRenderColor textRender = renderColour(control.textColour);
+    const XRenderColor backRender = renderColour(column.backColour);
+    const XRenderColor textRender = renderColour(column.textColour);
     XftColorAllocValue(display_, visual, colormap, &backRender, &back);
     XftColorAllocValue(display_, visual, colormap, &textRender, &text);
     XftDrawRect(draw, &back, box.x, box.y, box.width, box.height);
 
-    if (XftFont* font = fontFor(control.font)) {
-      int top = control.position.y;
-      for (const Text& line : linesOf(control.text)) {
+    if (XftFont* font = fontFor(column.font)) {
+      int top = column.position.y;
+      for (const Text& line : linesOf(column.text)) {
         XGlyphInfo extents = {};
         XftTextExtents16(display_, font, units(line), static_cast<int>(line.size()), &extents);
-        int x = control.position.x;
-        if (control.alignRight) {
-          x += control.size.width - extents.xOff;
-        } else if (control.alignCentre) {
-          x += (control.size.width - extents.xOff) / 2;
-        }
+        int x = column.position.x;
+        if (column.alignRight) x += column.size.width - extents.xOff;
         XftDrawString16(draw, &text, font, x, top + font->ascent, units(line),
                         static_cast<int>(line.size()));
         top += font->ascent + font->descent;

@@ -13,13 +13,12 @@
 
 namespace kantrell {
 
-// One static text control as it is to be drawn, its colours already chosen.
-struct ControlLook {
+// One column of text as it is to be drawn, its colours and font already chosen.
+struct ColumnLook {
   Point position;
   Size size;
   Text text;  // lines end with CR LF
   bool alignRight = false;
-  bool alignCentre = false;
   Colour textColour = 0;  // 0x00BBGGRR, never the system colour
   Colour backColour = 0;
   FontSpec font;
@@ -30,8 +29,8 @@ class X11Drawing {
   virtual ~X11Drawing() = default;
   // The area of the monitor RandR marks primary; `wholeScreen` where none is.
   virtual Rect primaryMonitor(Rect wholeScreen) = 0;
-  // Fills each control with its background and draws its lines, clipped to it.
-  virtual void draw(Window window, const std::vector<ControlLook>& controls) = 0;
+  // Fills each column's box with its background and draws its lines, clipped to it.
+  virtual void draw(Window window, const std::vector<ColumnLook>& columns) = 0;
   // The window is about to be destroyed: what was kept for drawing into it goes.
   virtual void forget(Window window) = 0;
 };

@@ -120,3 +120,68 @@ TEST(ExactCalls, OneRunWithTheStatusWindowUnderRelay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status window as the shipped program builds it: class, size, styles, place, z-order and
+// columns, with their arguments, in order.
+constexpr wchar_t kWindowCalls[] =
+    L"user32.RegisterClassW;user32.AdjustWindowRectEx;user32.CreateWindowExW;"
+    L"user32.SetWindowPos;user32.ShowWindow;user32.CreateAcceleratorTableW;user32.SendMessageW;"
+    L"user32.RedrawWindow";
+
+TEST(ExactCalls, TheStatusWindowIsBuiltInItsOrderWithItsStyles) {
+  const winelog::WineOutput output;
+  if (!probe::underWine() || !output.available()) GTEST_SKIP() << "reads Wine's relay log";
+  const std::wstring program = probe::ownDirectory() + L"KANTRELL.exe";
+  const auto image = pe::Image::load(program);
+  ASSERT_TRUE(image.has_value());
+
+  probe::Run run;
+  {
+    const winelog::RelayFilter filter(kWindowCalls);
+    run = probe::run(program, L"KANTRELL.exe on off x 0 s", 60'000,
+                     probe::withEnvironment({L"WINEDEBUG=+relay,+loaddll,+pid"}));
+  }
+  ASSERT_TRUE(run.finished);
+  std::vector<winelog::Call> calls =
+      winelog::programCalls(output.writtenSince(), "KANTRELL.exe", image->sizeOfImage());
+  std::vector<std::string> sequence;
+  for (winelog::Call& call : calls)
+    sequence.push_back(call.function + "(" + lowHalves(call.arguments) + ")");
+
+  // SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, then HWND_TOPMOST with SWP_NOACTIVATE |
+  // SWP_NOMOVE | SWP_NOSIZE; WM_SETFONT (0x30) first with the stock font, then with the column's;
+  // RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_FRAME as each colour is set.
+  const std::vector<std::string> column = {
+      "user32.SendMessageW(*,00000030,*,00000001)",
+      "user32.RedrawWindow(*,00000000,00000000,00000407)",
+      "user32.RedrawWindow(*,00000000,00000000,00000407)",
+      "user32.SendMessageW(*,00000030,*,00000001)",
+  };
+  std::vector<std::string> expected = {
+      "user32.RegisterClassW(*)",
+      "user32.AdjustWindowRectEx(*,00c00000,00000000,00000000)",
+      "user32.CreateWindowExW(00000000,* L\"WindowClass_0\",* L\"Statusmeldung: Kantrell V*\","
+      "00c00000,000000be,0000006e,*,*,00000000,00000000,*,00000000)",
+      "user32.SetWindowPos(*,00000000,*,*,00000000,00000000,00000015)",
+      "user32.ShowWindow(*,00000001)",
+      "user32.CreateAcceleratorTableW(*,00000002)",
+      "user32.SetWindowPos(*,ffffffff,00000000,00000000,00000000,00000000,00000013)",
+      "user32.CreateWindowExW(00000000,* L\"Static\",* L\"NUM-Lock:*CAPS-Lock:\",50020082,"
+      "0000000a,0000000a,00000050,00000046,*,00000001,*,00000000)",
+  };
+  expected.insert(expected.end(), column.begin(), column.end());
+  expected.push_back(
+      "user32.CreateWindowExW(00000000,* L\"Static\",* L\"ON*OFF*X\",50020080,00000064,0000000a,"
+      "0000003c,00000046,*,00000002,*,00000000)");
+  expected.insert(expected.end(), column.begin(), column.end());
+
+  ASSERT_EQ(sequence.size(), expected.size()) << testing::PrintToString(sequence);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(winelog::matches(sequence[i], expected[i]))
+        << "call " << i << ": " << sequence[i] << "\n  expected " << expected[i];
+  }
+}
+
+}  // namespace

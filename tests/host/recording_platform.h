@@ -25,12 +25,9 @@ class RecordingPlatform final : public Keyboard,
   int dpiY = 96;
   bool fontsFail = false;
   bool windowFails = false;
-  bool controlsFail = false;
-  Size outerSize{176, 109};
-  Rect screen{{0, 0}, {800, 600}};
   std::int64_t nowMs = 0;
 
-  Platform platform() { return Platform{*this, *this, *this, *this, status_}; }
+  Platform platform() { return Platform{*this, *this, status_}; }
 
   // Keyboard
   LockState read(Lock lock) override {
@@ -53,44 +50,17 @@ class RecordingPlatform final : public Keyboard,
                   narrow(wanted.face));
     return fontsFail ? 0 : ++lastFont_;
   }
-  WindowId openWindow(const WindowSpec& wanted) override {
-    log.push_back("openWindow \"" + narrow(wanted.title) + "\" style " +
-                  std::to_string(wanted.style) + " client " + sizeText(wanted.clientSize) + " at " +
-                  pointText(wanted.position));
+  WindowId openWindow(const WindowView& view) override {
+    log.push_back("openWindow \"" + narrow(view.title) + "\" client " + sizeText(view.clientSize) +
+                  " at " + pointText(view.createdAt));
+    for (const TextColumn& column : view.columns) {
+      log.push_back("  column \"" + narrow(column.text) + "\" " +
+                    (column.alignment == Alignment::right ? "right" : "left") + " at " +
+                    pointText(column.position) + " size " + sizeText(column.size) + " font " +
+                    std::to_string(column.font) + " colours " + std::to_string(column.textColour) +
+                    " on " + std::to_string(column.backColour));
+    }
     return windowFails ? 0 : 7;
-  }
-  Size windowSize(WindowId window) override {
-    log.push_back("windowSize " + std::to_string(window));
-    return outerSize;
-  }
-  Rect primaryScreen() override {
-    log.push_back("primaryScreen");
-    return screen;
-  }
-  void moveWindow(WindowId window, Point position) override {
-    log.push_back("moveWindow " + std::to_string(window) + " " + pointText(position));
-  }
-  void showWindow(WindowId window) override {
-    log.push_back("showWindow " + std::to_string(window));
-  }
-  void makeTopmost(WindowId window) override {
-    log.push_back("makeTopmost " + std::to_string(window));
-  }
-  ControlId addStatic(WindowId parent, const StaticSpec& wanted) override {
-    log.push_back("addStatic " + std::to_string(parent) + " id " +
-                  std::to_string(wanted.identifier) + " \"" + narrow(wanted.text) + "\" style " +
-                  std::to_string(wanted.style) + " at " + pointText(wanted.position) + " size " +
-                  sizeText(wanted.size));
-    return controlsFail ? 0 : 100 + static_cast<ControlId>(wanted.identifier);
-  }
-  void setTextColour(ControlId control, Colour colour) override {
-    log.push_back("setTextColour " + std::to_string(control) + " " + std::to_string(colour));
-  }
-  void setBackColour(ControlId control, Colour colour) override {
-    log.push_back("setBackColour " + std::to_string(control) + " " + std::to_string(colour));
-  }
-  void setFont(ControlId control, FontId font) override {
-    log.push_back("setFont " + std::to_string(control) + " " + std::to_string(font));
   }
   void closeWindow(WindowId window) override {
     log.push_back("closeWindow " + std::to_string(window));
@@ -120,7 +90,7 @@ class RecordingPlatform final : public Keyboard,
   }
 
   FontId lastFont_ = 0;
-  WindowStatusDisplay status_{*this, *this, *this};
+  WindowStatusDisplay status_{*this, *this, *this, *this};
 };
 
 }  // namespace kantrell::testing_support

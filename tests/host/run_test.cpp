@@ -75,11 +75,13 @@ TEST(RunTest, StatusWindowComesAfterTheKeysAndGoesBeforeTheEnd) {
   const auto at = [&log](const std::string& line) {
     return std::find(log.begin(), log.end(), line) - log.begin();
   };
+  const std::string opened = "openWindow \"Statusmeldung: Kantrell V" +
+                             testing_support::narrow(kVersionText) +
+                             "\" client 170x90 at (190,110)";
   EXPECT_LT(at(kValueFont), at("Sleep 0"));
   EXPECT_LT(at("toggle num"), at("read scroll"));
-  EXPECT_LT(at("read caps"), at("openWindow \"Statusmeldung: Kantrell V1.1\" style 12582912 "
-                                "client 170x90 at (190,110)"));
-  EXPECT_LT(at("setFont 102 2"), at("clockMs 0"));
+  EXPECT_LT(at("read caps"), at(opened));
+  EXPECT_LT(at(opened), at("clockMs 0"));
   EXPECT_LT(at("clockMs 5000"), at("closeWindow 7"));
   EXPECT_EQ(log[log.size() - 2], "closeWindow 7");
   EXPECT_EQ(log.back(), "end");
@@ -89,7 +91,7 @@ TEST(RunTest, AWindowThatCannotOpenEndsTheRunAtOnce) {
   RecordingPlatform fake;
   fake.windowFails = true;
   const Log log = runLog(u"KANTRELL.exe on on on 0 s", fake);
-  EXPECT_EQ(log[log.size() - 2].rfind("openWindow", 0), 0u);
+  EXPECT_EQ(log[log.size() - 4].rfind("openWindow", 0), 0u) << "then its two columns";
   EXPECT_EQ(log.back(), "end");
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <string>
 
+#include "app/run.h"
 #include "recording_platform.h"
 #include "status/status_display.h"
 #include "status/status_style.h"
@@ -55,7 +58,7 @@ TEST(StatusStyleTest, MakesLabelFontThenValueFontThenTheColours) {
 }
 
 TEST(StatusWindowTest, TitleAndColumnTexts) {
-  EXPECT_EQ(statusTitle(u"1.1"), u"Statusmeldung: Kantrell V1.1");
+  EXPECT_EQ(statusTitle(u"2.3"), u"Statusmeldung: Kantrell V2.3");
   EXPECT_EQ(labelText(), u"NUM-Lock:\r\n\r\nSCROLL-Lock:\r\n\r\nCAPS-Lock:");
   struct Row {
     LockRequest request;
@@ -71,94 +74,45 @@ TEST(StatusWindowTest, TitleAndColumnTexts) {
   }
 }
 
-TEST(StatusWindowTest, CentresOnTheScreenAndAtItsEdgeWhereItDoesNotFit) {
-  struct Row {
-    Size window;
-    Rect screen;
-    Point at;
-  };
-  for (const Row& row : {
-           Row{{177, 109}, {{0, 0}, {800, 600}}, {311, 245}},
-           Row{{176, 109}, {{0, 0}, {1024, 768}}, {424, 329}},
-           Row{{177, 110}, {{0, 0}, {178, 111}}, {0, 0}},  // (1 / 2) truncates
-           Row{{900, 109}, {{0, 0}, {800, 600}}, {0, 245}},
-           Row{{177, 700}, {{0, 0}, {800, 600}}, {311, 0}},
-           Row{{177, 109}, {{0, 0}, {177, 109}}, {0, 0}},
-           // a primary screen that does not start at the origin, left of or beside another
-           Row{{170, 90}, {{1920, 0}, {1280, 1024}}, {2475, 467}},
-           Row{{170, 90}, {{-1280, 200}, {1280, 1024}}, {-725, 667}},
-           Row{{2000, 90}, {{1920, 0}, {1280, 1024}}, {1920, 467}},
-       }) {
-    EXPECT_EQ(centredPosition(row.window, row.screen), row.at)
-        << row.window.width << "x" << row.window.height << " on " << row.screen.size.width << "x"
-        << row.screen.size.height << " at " << row.screen.origin.x << "," << row.screen.origin.y;
-  }
-}
-
-TEST(StatusWindowTest, OpenBuildsTheWindowInItsOrder) {
+TEST(StatusWindowTest, TheViewIsTheTitleAndTwoColumnsInTheirFontsAndColours) {
   RecordingPlatform fake;
-  fake.outerSize = {177, 109};
-  fake.screen = {{0, 0}, {800, 600}};
   StatusWindow window(fake, fake, fake);
   StatusStyle style;
   style.labelFont = 11;
   style.valueFont = 12;
   style.labelTextColour = kBlue;
   style.valueTextColour = kRed;
-  EXPECT_TRUE(window.open(requestOf(u"on", u"", u"a&b"), style, u"1.1"));
-  EXPECT_EQ(
-      fake.log,
-      (Log{
-          "openWindow \"Statusmeldung: Kantrell V1.1\" style 12582912 client 170x90 at "
-          "(190,110)",
-          "windowSize 7",
-          "primaryScreen",
-          "moveWindow 7 (311,245)",
-          "showWindow 7",
-          "makeTopmost 7",
-          "addStatic 7 id 1 \"NUM-Lock:\\r\\n\\r\\nSCROLL-Lock:\\r\\n\\r\\nCAPS-Lock:\" style "
-          "1342308482 at (10,10) size 80x70",
-          "setTextColour 101 16711680",
-          "setBackColour 101 -1",
-          "setFont 101 11",
-          "addStatic 7 id 2 \"ON\\r\\n\\r\\n\\r\\n\\r\\nA&B\" style 1342308480 at (100,10) "
-          "size 60x70",
-          "setTextColour 102 255",
-          "setBackColour 102 -1",
-          "setFont 102 12",
-      }));
+  const StatusView view = statusView(requestOf(u"on", u"", u"a&b"), style, u"2.3");
+  EXPECT_EQ(view.displayMs, 5000);
+  EXPECT_TRUE(window.open(view));
+  EXPECT_EQ(fake.log,
+            (Log{
+                "openWindow \"Statusmeldung: Kantrell V2.3\" client 170x90 at (190,110)",
+                "  column \"NUM-Lock:\\r\\n\\r\\nSCROLL-Lock:\\r\\n\\r\\nCAPS-Lock:\" right at "
+                "(10,10) size 80x70 font 11 colours 16711680 on -1",
+                "  column \"ON\\r\\n\\r\\n\\r\\n\\r\\nA&B\" left at (100,10) size 60x70 font 12 "
+                "colours 255 on -1",
+            }));
   window.close();
   EXPECT_EQ(fake.log.back(), "closeWindow 7");
 }
 
-TEST(StatusWindowTest, MissingFontsAreSentAsNoFont) {
+TEST(StatusWindowTest, MissingFontsAreNoFontInTheView) {
   RecordingPlatform fake;
   fake.fontsFail = true;
-  const StatusStyle style = prepareStatusStyle(fake);
-  StatusWindow window(fake, fake, fake);
-  EXPECT_TRUE(window.open(requestOf(u"on", u"on", u"on"), style, u"1.1"));
-  EXPECT_NE(std::find(fake.log.begin(), fake.log.end(), "setFont 101 0"), fake.log.end());
-  EXPECT_NE(std::find(fake.log.begin(), fake.log.end(), "setFont 102 0"), fake.log.end());
-}
-
-TEST(StatusWindowTest, MissingControlsLeaveTheWindowOpen) {
-  RecordingPlatform fake;
-  fake.controlsFail = true;
-  StatusWindow window(fake, fake, fake);
-  EXPECT_TRUE(window.open(requestOf(u"on", u"on", u"on"), StatusStyle{}, u"1.1"));
-  for (const std::string& call : fake.log) {
-    EXPECT_FALSE(call.starts_with("set")) << call;
-  }
+  const StatusView view =
+      statusView(requestOf(u"on", u"on", u"on"), prepareStatusStyle(fake), kVersionText);
+  for (const TextColumn& column : view.window.columns) EXPECT_EQ(column.font, 0u);
 }
 
 TEST(StatusWindowTest, NoWindowMeansFalseAndNothingElse) {
   RecordingPlatform fake;
   fake.windowFails = true;
   StatusWindow window(fake, fake, fake);
-  EXPECT_FALSE(window.open(requestOf(u"on", u"on", u"on"), StatusStyle{}, u"1.1"));
-  EXPECT_EQ(fake.log.size(), 1u);
+  EXPECT_FALSE(window.open(statusView(requestOf(u"on", u"on", u"on"), StatusStyle{}, u"2.3")));
+  EXPECT_EQ(fake.log.size(), 3u) << "the window and its two columns asked for";
   window.close();
-  EXPECT_EQ(fake.log.size(), 1u) << "nothing to close";
+  EXPECT_EQ(fake.log.size(), 3u) << "nothing to close";
 }
 
 TEST(StatusLinesTest, TheColumnsAsThreeLines) {
@@ -166,6 +120,19 @@ TEST(StatusLinesTest, TheColumnsAsThreeLines) {
   EXPECT_EQ(lines[0], u"   NUM-Lock: ON");
   EXPECT_EQ(lines[1], u"SCROLL-Lock:");
   EXPECT_EQ(lines[2], u"  CAPS-Lock: TOGGLE");
+}
+
+TEST(StatusLinesTest, TheTextDisplayWritesThemAsUtf8AtOnce) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  TextStatusDisplay display(out);
+  display.show(requestOf(u"\u00e4n", u"off", u""), kVersionText);
+  std::rewind(out);
+  char buffer[256] = {};
+  const std::size_t length = std::fread(buffer, 1, sizeof buffer, out);
+  std::fclose(out);
+  EXPECT_EQ(std::string(buffer, length),
+            "   NUM-Lock: \xc3\xa4N\nSCROLL-Lock: OFF\n  CAPS-Lock:\n");
 }
 
 // A window's event stream in time: input arrives at given clock readings; a wait returns at

@@ -1,12 +1,37 @@
-// The toolkit's portable helpers: the colour rule of static text controls and the millisecond
-// clock over a performance counter.
+// The toolkit's portable helpers: where a window is centred, the colour rule of static text
+// controls and the millisecond clock over a performance counter.
 #include <gtest/gtest.h>
 
 #include "toolkit/clock.h"
 #include "toolkit/control_colours.h"
+#include "toolkit/window_toolkit.h"
 
 namespace kantrell {
 namespace {
+
+TEST(CentredPositionTest, CentresOnTheScreenAndAtItsEdgeWhereItDoesNotFit) {
+  struct Row {
+    Size window;
+    Rect screen;
+    Point at;
+  };
+  for (const Row& row : {
+           Row{{177, 109}, {{0, 0}, {800, 600}}, {311, 245}},
+           Row{{176, 109}, {{0, 0}, {1024, 768}}, {424, 329}},
+           Row{{177, 110}, {{0, 0}, {178, 111}}, {0, 0}},  // (1 / 2) truncates
+           Row{{900, 109}, {{0, 0}, {800, 600}}, {0, 245}},
+           Row{{177, 700}, {{0, 0}, {800, 600}}, {311, 0}},
+           Row{{177, 109}, {{0, 0}, {177, 109}}, {0, 0}},
+           // a primary screen that does not start at the origin, left of or beside another
+           Row{{170, 90}, {{1920, 0}, {1280, 1024}}, {2475, 467}},
+           Row{{170, 90}, {{-1280, 200}, {1280, 1024}}, {-725, 667}},
+           Row{{2000, 90}, {{1920, 0}, {1280, 1024}}, {1920, 467}},
+       }) {
+    EXPECT_EQ(centredPosition(row.window, row.screen), row.at)
+        << row.window.width << "x" << row.window.height << " on " << row.screen.size.width << "x"
+        << row.screen.size.height << " at " << row.screen.origin.x << "," << row.screen.origin.y;
+  }
+}
 
 TEST(ControlColoursTest, AnswerFollowsWhichColoursAreSet) {
   EXPECT_EQ(colourAnswerFor(0xFF0000, -1), ColourAnswer::TextOnDialogFace);

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "app/run.h"
 #include "built_image.h"
+#include "core/version.h"
 #include "pe_image.h"
 #include "win32/window_toolkit_win32.h"
 
@@ -83,10 +85,13 @@ TEST_F(ResourcesTest, VersionBlockCarriesTheUsageLine) {
   const auto& fixed = root->value;
   ASSERT_EQ(fixed.size(), 52u);
   EXPECT_EQ(le(fixed, 0, 4), 0xFEEF04BDu);
-  EXPECT_EQ(le(fixed, 8, 4), 0x00010001u);   // file version 1.1
-  EXPECT_EQ(le(fixed, 12, 4), 0x00000000u);  // .0.0
-  EXPECT_EQ(le(fixed, 16, 4), 0x00010001u);  // product version 1.1
-  EXPECT_EQ(le(fixed, 20, 4), 0x00000000u);
+  // The file and product versions: major.minor.patch.0 of the project's one version.
+  const std::uint32_t majorMinor = KANTRELL_VERSION_MAJOR << 16 | KANTRELL_VERSION_MINOR;
+  const std::uint32_t patchBuild = KANTRELL_VERSION_PATCH << 16;
+  EXPECT_EQ(le(fixed, 8, 4), majorMinor);
+  EXPECT_EQ(le(fixed, 12, 4), patchBuild);
+  EXPECT_EQ(le(fixed, 16, 4), majorMinor);
+  EXPECT_EQ(le(fixed, 20, 4), patchBuild);
   for (std::size_t at = 24; at < 52; at += 4) {
     EXPECT_EQ(le(fixed, at, 4), 0u)
         << "flags, OS, type, subtype and date are 0 (offset " << at << ")";
@@ -107,8 +112,8 @@ TEST_F(ResourcesTest, VersionBlockCarriesTheUsageLine) {
     EXPECT_FALSE(table.children[i].text().empty()) << "entry " << i;
   }
   EXPECT_EQ(table.child(u"ProductName")->text(), u"KANTRELL.exe");
-  EXPECT_EQ(table.child(u"ProductVersion")->text(), u"1.1");
-  EXPECT_EQ(table.child(u"FileVersion")->text(), u"1.1");
+  EXPECT_EQ(table.child(u"ProductVersion")->text(), kantrell::kVersionText);
+  EXPECT_EQ(table.child(u"FileVersion")->text(), kantrell::kVersionText);
   EXPECT_EQ(table.child(u"FileDescription")->text(), kUsage);
   EXPECT_EQ(table.child(u"InternalName")->text(), u"KANTRELL");
   EXPECT_EQ(table.child(u"OriginalFilename")->text(), u"KANTRELL.exe");
@@ -183,7 +188,7 @@ TEST(IconTest, StartUpLoadsItAndTheWindowClassCarriesIt) {
   kantrell::Win32WindowToolkit toolkit(GetModuleHandleW(nullptr));
   toolkit.start();
   ASSERT_NE(toolkit.applicationIcon(), nullptr);
-  const kantrell::WindowId window = toolkit.openWindow({u"icon", WS_CAPTION, {170, 90}, {0, 0}});
+  const kantrell::WindowId window = toolkit.openWindow({u"icon", {170, 90}, {0, 0}, {}});
   ASSERT_NE(window, 0u);
   EXPECT_EQ(reinterpret_cast<HICON>(
                 GetClassLongPtrW(kantrell::Win32WindowToolkit::toWindow(window), GCLP_HICON)),

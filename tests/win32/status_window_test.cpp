@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "app/run.h"
 #include "status/status_style.h"
 #include "status/status_window.h"
 #include "toolkit/clock.h"
 #include "win32/clock_win32.h"
+#include "win32/text_win32.h"
 #include "win32/window_toolkit_win32.h"
 
 namespace kantrell {
@@ -46,16 +48,55 @@ std::vector<std::int64_t> drainEvents(EventWait& toolkit) {
   return codes;
 }
 
+// Refuses to create windows of one class, or of any class when none is named, while it lives.
+class CreationRefused {
+ public:
+  explicit CreationRefused(const wchar_t* refusedClass = nullptr) {
+    refusedClass_ = refusedClass;
+    hook_ = SetWindowsHookExW(WH_CBT, refuse, nullptr, GetCurrentThreadId());
+  }
+  ~CreationRefused() { UnhookWindowsHookEx(hook_); }
+  CreationRefused(const CreationRefused&) = delete;
+  CreationRefused& operator=(const CreationRefused&) = delete;
+  explicit operator bool() const { return hook_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK refuse(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+      if (refusedClass_ == nullptr || classOf(reinterpret_cast<HWND>(wParam)) == refusedClass_) {
+        return 1;  // the creation fails
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline const wchar_t* refusedClass_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
 class StatusWindowTest : public testing::Test {
  protected:
   void SetUp() override { toolkit_.start(); }
 
   HWND open(const LockRequest& request) {
     const StatusStyle style = prepareStatusStyle(toolkit_);
-    EXPECT_TRUE(window_.open(request, style, u"1.1"));
-    HWND window = FindWindowW(nullptr, L"Statusmeldung: Kantrell V1.1");
+    EXPECT_TRUE(window_.open(statusView(request, style, kVersionText)));
+    HWND window = FindWindowW(nullptr, wide(statusTitle(kVersionText)));
     EXPECT_NE(window, nullptr);
     return window;
+  }
+
+  // A window of one column with the given colours, made through the toolkit itself.
+  HWND openColumn(Colour text, Colour back) {
+    WindowView view{u"colours", {170, 90}, {0, 0}, {}};
+    view.columns.push_back({u"x", Alignment::left, {10, 10}, {80, 70}, 0, text, back});
+    return Win32WindowToolkit::toWindow(toolkit_.openWindow(view));
+  }
+
+  static HWND addTabStop(HWND window) {
+    return CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 5, 5,
+                           window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(3)),
+                           GetModuleHandleW(nullptr), nullptr);
   }
 
   static LockRequest request(Text num, Text scroll, Text caps) {
@@ -213,31 +254,34 @@ TEST_F(StatusWindowTest, ColumnsDrawBlueAndRedOnTheDialogFace) {
 }
 
 TEST_F(StatusWindowTest, ColourRuleForEveryCombination) {
-  HWND window = open(request(u"on", u"on", u"on"));
+  struct Row {
+    Colour text, back;
+    COLORREF textSeen, backSeen;
+    bool ownBrush;
+  };
+  for (const Row& row : {
+           Row{0x00FF00, 0x0000FF, 0x00FF00, 0x0000FF, true},
+           Row{kSystemColour, 0x0000FF, 0x123456, 0x0000FF, true},  // text colour left as it was
+       }) {
+    HWND window = openColumn(row.text, row.back);
+    ASSERT_NE(window, nullptr);
+    const ColourAnswerSeen seen = askColours(window, GetDlgItem(window, 1));
+    EXPECT_EQ(seen.text, row.textSeen);
+    EXPECT_EQ(seen.back, row.backSeen);
+    EXPECT_EQ(brushColour(seen.brush), 0x0000FFu) << "the control's own solid brush";
+    toolkit_.closeWindow(Win32WindowToolkit::toId(window));
+  }
+
+  // Neither colour set: the system's default answer.
+  HWND window = openColumn(kSystemColour, kSystemColour);
   ASSERT_NE(window, nullptr);
-  HWND label = GetDlgItem(window, 1);
-  const auto labelId = reinterpret_cast<ControlId>(label);
-
-  toolkit_.setTextColour(labelId, 0x00FF00);
-  toolkit_.setBackColour(labelId, 0x0000FF);
-  ColourAnswerSeen seen = askColours(window, label);
-  EXPECT_EQ(seen.text, 0x00FF00u);
-  EXPECT_EQ(seen.back, 0x0000FFu);
-  EXPECT_EQ(brushColour(seen.brush), 0x0000FFu) << "the control's own solid brush";
-
-  toolkit_.setTextColour(labelId, kSystemColour);
-  seen = askColours(window, label);
-  EXPECT_EQ(seen.text, 0x123456u) << "text colour left as it was";
-  EXPECT_EQ(seen.back, 0x0000FFu);
-  EXPECT_EQ(brushColour(seen.brush), 0x0000FFu);
-
-  toolkit_.setBackColour(labelId, kSystemColour);
-  seen = askColours(window, label);
-  HDC dc = GetDC(label);
+  HWND column = GetDlgItem(window, 1);
+  const ColourAnswerSeen seen = askColours(window, column);
+  HDC dc = GetDC(column);
   const LRESULT byDefault = DefWindowProcW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                           reinterpret_cast<LPARAM>(label));
+                                           reinterpret_cast<LPARAM>(column));
   const COLORREF defaultText = GetTextColor(dc);
-  ReleaseDC(label, dc);
+  ReleaseDC(column, dc);
   EXPECT_EQ(seen.brush, byDefault);
   EXPECT_EQ(seen.text, defaultText);
 }
@@ -290,28 +334,24 @@ TEST_F(StatusWindowTest, TabMovesOnlyAmongTabStopsSoNothingChangesHere) {
   }
 
   // With a tab stop among the children the same commands do move the focus.
-  const ControlId stop =
-      toolkit_.addStatic(Win32WindowToolkit::toId(window),
-                         {3, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {0, 0}, {5, 5}});
-  ASSERT_NE(stop, 0u);
+  HWND stop = addTabStop(window);
+  ASSERT_NE(stop, nullptr);
   SendMessageW(window, WM_COMMAND, kCommandNextControl, 0);
-  EXPECT_EQ(GetFocus(), reinterpret_cast<HWND>(stop));
+  EXPECT_EQ(GetFocus(), stop);
 }
 
 TEST_F(StatusWindowTest, ActivationGivesTheFocusBackToTheControlThatHadIt) {
   HWND window = open(request(u"on", u"on", u"on"));
   ASSERT_NE(window, nullptr);
-  const ControlId stop =
-      toolkit_.addStatic(Win32WindowToolkit::toId(window),
-                         {3, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {0, 0}, {5, 5}});
-  ASSERT_NE(stop, 0u);
-  SetFocus(reinterpret_cast<HWND>(stop));
+  HWND stop = addTabStop(window);
+  ASSERT_NE(stop, nullptr);
+  SetFocus(stop);
   drainEvents(toolkit_);
 
   EXPECT_EQ(SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0), 1);
   SetFocus(nullptr);
   EXPECT_EQ(SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0), 1);
-  EXPECT_EQ(GetFocus(), reinterpret_cast<HWND>(stop));
+  EXPECT_EQ(GetFocus(), stop);
 
   const std::vector<std::int64_t> codes = drainEvents(toolkit_);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), kEventDeactivated), 1);
@@ -352,11 +392,25 @@ TEST_F(StatusWindowTest, CloseDestroysTheWindowAndUnregistersTheClass) {
 }
 
 TEST_F(StatusWindowTest, AWindowThatCannotBeMadeLeavesNoClass) {
-  // A child style without a parent cannot be created.
-  const WindowId window = toolkit_.openWindow({u"x", WS_CHILD, {170, 90}, {0, 0}});
-  EXPECT_EQ(window, 0u);
+  const CreationRefused refused;
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(window_.open(statusView(request(u"on", u"on", u"on"), StatusStyle{}, u"2.3")));
   WNDCLASSW windowClass = {};
   EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(nullptr), L"WindowClass_0", &windowClass));
+}
+
+TEST_F(StatusWindowTest, ColumnsThatCannotBeMadeLeaveTheWindow) {
+  HWND window = nullptr;
+  {
+    const CreationRefused refused(L"Static");
+    ASSERT_TRUE(refused);
+    window = open(request(u"on", u"on", u"on"));
+  }
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr);
+  window_.close();
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(StatusWindowTest, EndClosesWhatIsStillOpen) {
