@@ -8,6 +8,7 @@ pkg_check_modules(KANTRELL_XDRAW REQUIRED IMPORTED_TARGET x11 xft xrandr)
 # window first needs them, so that setting keys never pays for loading them.
 add_library(kantrell_x11 STATIC
   src/x11/keyboard_x11.cpp
+  src/x11/trusted_module.cpp
   src/x11/window_toolkit_x11.cpp
   src/x11/x11_connection.cpp
 )

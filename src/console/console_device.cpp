@@ -9,17 +9,33 @@ namespace kantrell {
 
 static_assert(kLedScrollLock == LED_SCR && kLedNumLock == LED_NUM && kLedCapsLock == LED_CAP);
 
-ConsoleDevice::ConsoleDevice() {
-  // The controlling terminal, whichever descriptors the program was given.
-  fd_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  // Only a virtual console has a keyboard type; any other terminal refuses the request.
+namespace {
+
+constexpr int kStandardInput = 0;
+
+// Only a virtual console has a keyboard type; any other terminal or file refuses the request.
+bool isVirtualConsole(int descriptor) {
   char type = 0;
-  usable_ = ioctl(fd_, KDGKBTYPE, &type) == 0 && (type == KB_101 || type == KB_84);
+  return ioctl(descriptor, KDGKBTYPE, &type) == 0 && (type == KB_101 || type == KB_84);
+}
+
+}  // namespace
+
+ConsoleDevice::ConsoleDevice() {
+  // Standard input first, as with setleds (`kantrell on < /dev/tty1` from a boot service), then
+  // the controlling terminal, whichever descriptors the program was given.
+  if (isVirtualConsole(kStandardInput)) {
+    fd_ = kStandardInput;
+    usable_ = true;
+    return;
+  }
+  ownFd_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  fd_ = ownFd_;
+  usable_ = fd_ >= 0 && isVirtualConsole(fd_);
 }
 
 ConsoleDevice::~ConsoleDevice() {
-  if (fd_ >= 0) close(fd_);
+  if (ownFd_ >= 0) close(ownFd_);
 }
 
 bool ConsoleDevice::read(std::uint8_t& flags) {

@@ -1,4 +1,5 @@
-// The controlling terminal, when it is a Linux virtual console.
+// The Linux virtual console whose keyboard flags kantrell changes: standard input when it is one,
+// else the controlling terminal when that is one.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@ namespace kantrell {
 
 class ConsoleDevice final : public LedFlags {
  public:
-  // Opens the controlling terminal; usable() tells whether it is a virtual console.
+  // Looks at standard input, then opens the controlling terminal; usable() tells whether either
+  // is a virtual console.
   ConsoleDevice();
   ~ConsoleDevice() override;
   ConsoleDevice(const ConsoleDevice&) = delete;
@@ -21,7 +23,8 @@ class ConsoleDevice final : public LedFlags {
   bool write(std::uint8_t flags) override;
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;     // the console in use
+  int ownFd_ = -1;  // the controlling terminal, when this opened it
   bool usable_ = false;
 };
 

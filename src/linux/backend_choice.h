@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kantrell {
 
@@ -25,7 +26,9 @@ class SessionFacts {
   virtual X11Status x11() = 0;
   // The display name as DISPLAY gives it, for messages.
   virtual std::string displayName() = 0;
-  // The controlling terminal is a Linux virtual console.
+  // What the X server said when it refused the connection; empty when it said nothing.
+  virtual std::string x11Reason() = 0;
+  // Standard input or else the controlling terminal is a Linux virtual console.
   virtual bool virtualConsole() = 0;
 };
 
@@ -33,6 +36,10 @@ struct BackendChoice {
   Backend backend = Backend::Refused;
   std::string refusal;  // with Backend::Refused: one line that says why and what would work
 };
+
+// Bytes as they may reach a terminal: printable ASCII as it is, every other byte as \xNN, so that
+// no escape sequence of a user's or a server's text is ever written out.
+std::string printable(std::string_view bytes);
 
 // Wayland first: there X11 calls would change only Xwayland's private state and report a success
 // that is none. Then an X server with XKB, then a virtual console, else nothing.

@@ -42,6 +42,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   using namespace kantrell;
+  // First thing, before any file is opened; without a standard error there is no one to tell.
+  if (!openClosedStandardDescriptors()) return 1;
   if (argc == 2) {
     const std::string_view only = argv[1];
     if (only == "--help") {

@@ -35,6 +35,10 @@ X11Status LinuxSession::x11() {
 
 std::string LinuxSession::displayName() { return std::string(variable("DISPLAY")); }
 
+std::string LinuxSession::x11Reason() {
+  return connection_ ? connection_->serverReason() : std::string();
+}
+
 bool LinuxSession::virtualConsole() { return console().usable(); }
 
 ConsoleDevice& LinuxSession::console() {

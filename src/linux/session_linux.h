@@ -16,6 +16,7 @@ class LinuxSession final : public SessionFacts {
   bool waylandSession() override;
   X11Status x11() override;
   std::string displayName() override;
+  std::string x11Reason() override;
   bool virtualConsole() override;
 
   // The connection x11() opened; only after x11() said it is usable.

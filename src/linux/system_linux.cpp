@@ -1,5 +1,8 @@
 #include "linux/system_linux.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -16,6 +19,18 @@ std::int64_t monotonicNs() {
 }
 
 }  // namespace
+
+bool openClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken, and every lower one is open by now: this one.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened == descriptor) continue;
+    if (opened >= 0) close(opened);
+    return false;
+  }
+  return true;
+}
 
 void LinuxTimer::sleepMs(std::uint32_t count) {
   // To an absolute deadline, so that a signal that interrupts the sleep does not lengthen it.

@@ -1,10 +1,16 @@
-// The Linux adapters of the wait and of the clock.
+// The Linux adapters of the wait and of the clock, and the process's standard descriptors.
 #pragma once
 
 #include "core/delay.h"
 #include "toolkit/clock.h"
 
 namespace kantrell {
+
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that was closed when the
+// program started (`2>&-`, some service managers), before anything else opens a file: otherwise
+// the next file opened, the X connection say, would take its number, and a library's warning to
+// standard error would be written into it. False when one cannot be opened.
+bool openClosedStandardDescriptors();
 
 class LinuxTimer final : public Timer {
  public:

@@ -44,6 +44,7 @@ void X11WindowToolkit::start() {
   }
   wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
   wmDeleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  drawingFile_ = openDrawingModule();
 }
 
 FontId X11WindowToolkit::createFont(const FontSpec& wanted) {
@@ -215,7 +216,7 @@ void X11WindowToolkit::handleEvent(const XEvent& event) {
 X11Drawing* X11WindowToolkit::drawing() {
   if (!drawingLoaded_) {
     drawingLoaded_ = true;
-    drawing_ = loadX11Drawing(display_);
+    drawing_ = loadX11Drawing(display_, drawingFile_);
   }
   return drawing_.get();
 }

@@ -29,7 +29,8 @@ class X11WindowToolkit final : public WindowToolkit, public FontMaker, public Ev
   X11WindowToolkit(const X11WindowToolkit&) = delete;
   X11WindowToolkit& operator=(const X11WindowToolkit&) = delete;
 
-  // Reads the density from the Xft.dpi resource, as the other X programs of the session do.
+  // Reads the density from the Xft.dpi resource, as the other X programs of the session do, and
+  // opens the drawing module's file (it is loaded only when a window first needs it).
   void start() override;
   int screenDpiY() const override { return dpiY_; }
   // Fonts are only described here; they are opened when a column is first drawn with them, so
@@ -66,6 +67,7 @@ class X11WindowToolkit final : public WindowToolkit, public FontMaker, public Ev
   Atom wmDeleteWindow_ = None;
   std::vector<FontSpec> fonts_;
   WindowBook<WindowRecord> windows_;
+  ModuleFile drawingFile_;
   bool drawingLoaded_ = false;
   std::unique_ptr<X11Drawing> drawing_;
 };

@@ -1,6 +1,7 @@
 #include "x11/x11_connection.h"
 
 #include <X11/XKBlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,35 @@ int connectionLost(Display*) {
   _exit(1);
 }
 
+// What Xlib writes to standard error while `open` runs (a server that refuses the connection
+// gives its reason there), taken from it and handed back instead; standard error is as it was
+// afterwards. The reason is a few hundred bytes at most, well within a pipe's buffer.
+template <typename Open>
+std::string withStandardErrorTaken(Open open) {
+  int ends[2] = {-1, -1};
+  const int saved = dup(STDERR_FILENO);
+  if (saved < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (saved >= 0) close(saved);
+    open();
+    return {};
+  }
+  std::fflush(stderr);
+  dup2(ends[1], STDERR_FILENO);
+  close(ends[1]);
+  open();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string taken;
+  char buffer[256];
+  ssize_t length = 0;
+  while ((length = read(ends[0], buffer, sizeof buffer)) > 0) {
+    taken.append(buffer, static_cast<std::size_t>(length));
+  }
+  close(ends[0]);
+  return taken;
+}
+
 }  // namespace
 
 X11Connection::X11Connection() {
@@ -25,7 +55,8 @@ X11Connection::X11Connection() {
   if (name == nullptr || *name == '\0') return;
   int event = 0, error = 0, reason = 0;
   int major = XkbMajorVersion, minor = XkbMinorVersion;
-  display_ = XkbOpenDisplay(nullptr, &event, &error, &major, &minor, &reason);
+  serverReason_ = withStandardErrorTaken(
+      [&] { display_ = XkbOpenDisplay(nullptr, &event, &error, &major, &minor, &reason); });
   if (display_ == nullptr) {
     // The library refuses a server without XKB only after it reached it.
     outcome_ = reason == XkbOD_NonXkbServer || reason == XkbOD_BadServerVersion
@@ -33,6 +64,7 @@ X11Connection::X11Connection() {
                    : Outcome::Unreachable;
     return;
   }
+  serverReason_.clear();
   XSetErrorHandler(ignoreProtocolError);
   XSetIOErrorHandler(connectionLost);
   outcome_ = Outcome::Open;

@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 namespace kantrell {
 
 class X11Connection {
@@ -15,7 +17,8 @@ class X11Connection {
   };
 
   // Opens the display DISPLAY names and checks for XKB. Protocol errors are ignored from then on,
-  // as every failure of the program is silent; a lost connection ends the program.
+  // as every failure of the program is silent; a lost connection ends the program. What the
+  // library would print when the server refuses the connection is kept, not printed.
   X11Connection();
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
@@ -24,10 +27,14 @@ class X11Connection {
   Outcome outcome() const { return outcome_; }
   // Usable only when outcome() is Outcome::Open.
   Display* display() const { return display_; }
+  // What the server or the library said when the display could not be opened, as it said it
+  // (any bytes); empty when nothing was said.
+  const std::string& serverReason() const { return serverReason_; }
 
  private:
   Display* display_ = nullptr;
   Outcome outcome_ = Outcome::NoDisplayName;
+  std::string serverReason_;
 };
 
 }  // namespace kantrell

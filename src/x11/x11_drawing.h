@@ -10,6 +10,7 @@
 
 #include "toolkit/fonts.h"
 #include "toolkit/window_toolkit.h"
+#include "x11/trusted_module.h"
 
 namespace kantrell {
 
@@ -35,9 +36,14 @@ class X11Drawing {
   virtual void forget(Window window) = 0;
 };
 
-// The drawing module, loaded from its place beside the program (or, where it is linked in, made
-// directly); nullptr when it cannot be loaded: windows then show without their texts.
-std::unique_ptr<X11Drawing> loadX11Drawing(Display* display);
+// The drawing module's file in its place beside the program, opened when the program starts, so
+// that an upgrade that replaces the program while it waits does not take its module away. Empty
+// where the module cannot be trusted or is linked in.
+ModuleFile openDrawingModule();
+
+// The drawing module, loaded from that file (or, where it is linked in, made directly); nullptr
+// when it cannot be loaded: windows then show without their texts.
+std::unique_ptr<X11Drawing> loadX11Drawing(Display* display, const ModuleFile& file);
 
 }  // namespace kantrell
 

@@ -27,7 +27,10 @@ class FakeSession final : public SessionFacts {
     asked.push_back("x11");
     return x11Status;
   }
-  std::string displayName() override { return ":7"; }
+  std::string display = ":7";
+  std::string reason;
+  std::string displayName() override { return display; }
+  std::string x11Reason() override { return reason; }
   bool virtualConsole() override {
     asked.push_back("console");
     return console;
@@ -86,6 +89,21 @@ TEST(BackendChoiceTest, ARefusalIsOneLineThatSaysWhyAndWhatWouldWork) {
     EXPECT_NE(refusal.find(row.why), std::string::npos) << refusal;
     EXPECT_NE(refusal.find("virtual console"), std::string::npos) << "what would work: " << refusal;
     EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+  }
+}
+
+TEST(BackendChoiceTest, TheServersReasonAndTheDisplayNameReachTheTerminalAsPrintableText) {
+  FakeSession session;
+  session.x11Status = X11Status::Unreachable;
+  session.display = ":0\x1b]0;pwned\x07";
+  session.reason = "Authorization required, but no authorization protocol specified\n\n";
+  const std::string refusal = chooseBackend(session).refusal;
+  EXPECT_NE(refusal.find("\":0\\x1B]0;pwned\\x07\""), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("(Authorization required, but no authorization protocol specified)"),
+            std::string::npos)
+      << refusal;
+  for (const char byte : refusal) {
+    EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "byte " << int{byte} << " in " << refusal;
   }
 }
 

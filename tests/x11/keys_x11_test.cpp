@@ -7,7 +7,13 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -253,6 +259,9 @@ TEST_P(RefusalTest, ChangesNothingSaysWhyAndExitsOne) {
   EXPECT_EQ(result.err.rfind("kantrell: ", 0), 0u) << result.err;
   EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
+  for (const char byte : result.err.substr(0, result.err.size() - 1)) {
+    EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "printable only: byte " << int{byte};
+  }
   EXPECT_EQ(states(), (std::array<bool, 3>{false, false, false}));
 }
 
@@ -263,8 +272,56 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"WaylandDisplay", {{"WAYLAND_DISPLAY", "wayland-0"}}, "Wayland"},
         Refusal{"WaylandSessionType", {{"XDG_SESSION_TYPE", "wayland"}}, "Wayland"},
         Refusal{"NoDisplay", {{"DISPLAY", nullptr}}, "DISPLAY is not set"},
-        Refusal{"UnreachableDisplay", {{"DISPLAY", ":97"}}, "cannot open the X display \":97\""}),
+        Refusal{"UnreachableDisplay", {{"DISPLAY", ":97"}}, "cannot open the X display \":97\""},
+        // A terminal's escape sequence in DISPLAY is shown, not obeyed.
+        Refusal{
+            "EscapeInDisplay", {{"DISPLAY", ":97\x1b]0;title\x07"}}, "\":97\\x1B]0;title\\x07\""}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.why); });
+
+// An X server that wants an authorisation kantrell does not have. libX11 would print the
+// server's reason and a blank line of its own before kantrell's; there is one line only, with
+// the reason in it.
+TEST(RefusedAuthorisationTest, OneLineWithTheServersReason) {
+  char folder[] = "/tmp/kantrell-auth-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string cookieFile = std::string(folder) + "/cookies";
+  // One MIT-MAGIC-COOKIE-1 entry, in the Xauthority layout: family, address, display number,
+  // name and data, each with a 16-bit big-endian length.
+  {
+    std::string entry;
+    const auto field = [&entry](const std::string& value) {
+      entry += static_cast<char>(value.size() >> 8);
+      entry += static_cast<char>(value.size() & 0xFF);
+      entry += value;
+    };
+    entry += '\x01';  // FamilyLocal (256)
+    entry += '\x00';
+    field("localhost");
+    field("84");
+    field("MIT-MAGIC-COOKIE-1");
+    field("0123456789abcdef");
+    FILE* file = std::fopen(cookieFile.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(entry.data(), 1, entry.size(), file);
+    std::fclose(file);
+  }
+  const Spawned server = spawn("/usr/bin/Xvfb", {":84", "-auth", cookieFile, "-nolisten", "tcp",
+                                                 "-displayfd", "1", "-screen", "0", "640x480x24"});
+  // -displayfd: the server writes its display number once it accepts connections.
+  pollfd ready = {server.out, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 20'000), 1) << "Xvfb did not come up on :84";
+
+  const Result result = run(kKantrell, {"on", "on", "on"},
+                            {{"DISPLAY", ":84"}, {"XAUTHORITY", "/nonexistent/cookies"}});
+  kill(server.pid, SIGTERM);
+  finish(server);
+  std::filesystem::remove_all(folder);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err.rfind("kantrell: cannot open the X display \":84\" (", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("uthori"), std::string::npos) << "the server's reason: " << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+}
 
 }  // namespace
 }  // namespace x11test

@@ -249,6 +249,40 @@ TEST_F(StatusWindowX11Test, CentredOnThePrimaryMonitor) {
   EXPECT_EQ(attributes.y, (384 - 90) / 2);
 }
 
+// Started with standard descriptors closed, as some service managers and nohup set-ups start
+// programs: a library's warning on standard error (fontconfig's, without its configuration) must
+// not reach the X connection, which would otherwise have taken the free number.
+TEST_F(StatusWindowX11Test, ClosedStandardDescriptorsAreNullNotTheXConnection) {
+  struct Row {
+    const char* closing;
+    std::vector<int> closed;
+  };
+  for (const Row& row : {Row{"2>&-", {2}}, Row{"<&- >&- 2>&-", {0, 1, 2}}}) {
+    spawned_ = spawn(
+        "/bin/sh",
+        {"-c", std::string("exec \"$0\" \"$@\" ") + row.closing, kKantrell, "", "", "", "0", "s"},
+        {{"FONTCONFIG_FILE", "/nonexistent/fonts.conf"}});
+    started_ = nowMs();
+    Window window = None;
+    while (window == None && nowMs() - started_ < 10'000) {
+      usleep(5000);
+      window = windowOf(display_, spawned_.pid);
+    }
+    EXPECT_NE(window, None) << row.closing;
+    for (int descriptor : row.closed) {
+      const std::string link =
+          "/proc/" + std::to_string(spawned_.pid) + "/fd/" + std::to_string(descriptor);
+      std::error_code error;
+      EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), "/dev/null")
+          << row.closing << ", descriptor " << descriptor;
+    }
+    const Result result = finish(spawned_, 20'000);
+    EXPECT_TRUE(result.exited) << row.closing << ": still running after 20 s";
+    EXPECT_EQ(result.exitCode, 0) << row.closing;
+    EXPECT_EQ(windowOf(display_, spawned_.pid), None) << row.closing;
+  }
+}
+
 // The window's drawing comes from a module beside the program; a copy of the program in a folder
 // someone else can write to must not take a module that someone else put there.
 TEST_F(StatusWindowX11Test, TheDrawingModuleIsLoadedOnlyFromATrustedOwner) {
@@ -258,9 +292,9 @@ TEST_F(StatusWindowX11Test, TheDrawingModuleIsLoadedOnlyFromATrustedOwner) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path prefix = pattern;
   fs::create_directories(prefix / "bin");
-  fs::create_directories(prefix / "lib/kantrell");
+  const fs::path module = prefix / KANTRELL_DRAWING_MODULE;
+  fs::create_directories(module.parent_path());
   fs::copy_file(kKantrell, prefix / "bin/kantrell");
-  const fs::path module = prefix / "lib/kantrell/x11-drawing.so";
   fs::copy_file(KANTRELL_DRAWING_MODULE_FILE, module);
 
   const auto moduleMapped = [&](uid_t owner) {
@@ -280,6 +314,58 @@ TEST_F(StatusWindowX11Test, TheDrawingModuleIsLoadedOnlyFromATrustedOwner) {
   };
   EXPECT_TRUE(moduleMapped(0)) << "root's module is taken";
   EXPECT_FALSE(moduleMapped(65534)) << "another user's module is not";
+  fs::remove_all(prefix);
+}
+
+// An upgrade while kantrell waits: dpkg writes the new program and module beside the old ones
+// and renames them over them. The window that follows still gets its texts, from the module that
+// belongs to the running program.
+TEST_F(StatusWindowX11Test, AnUpgradeDuringTheWaitLeavesTheWindowItsTexts) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/kantrell-upgrade-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path prefix = pattern;
+  fs::create_directories(prefix / "bin");
+  const fs::path program = prefix / "bin/kantrell";
+  const fs::path module = prefix / KANTRELL_DRAWING_MODULE;
+  fs::create_directories(module.parent_path());
+  fs::copy_file(kKantrell, program);
+  fs::copy_file(KANTRELL_DRAWING_MODULE_FILE, module);
+
+  spawned_ = spawn(program.string(), {"on", "", "", "3", "s"});
+  started_ = nowMs();
+  // Replaced once kantrell has started: it has its module open by then.
+  const fs::path descriptors = "/proc/" + std::to_string(spawned_.pid) + "/fd";
+  bool moduleOpen = false;
+  while (!moduleOpen && nowMs() - started_ < 2500) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      moduleOpen = moduleOpen || fs::read_symlink(entry.path(), error) == module;
+    }
+    if (!moduleOpen) usleep(5000);
+  }
+  EXPECT_TRUE(moduleOpen) << "the module is opened at start, before the wait";
+  for (const auto& [from, to] : {std::pair{fs::path(kKantrell), program},
+                                 std::pair{fs::path(KANTRELL_DRAWING_MODULE_FILE), module}}) {
+    const fs::path incoming = to.string() + ".dpkg-new";
+    fs::copy_file(from, incoming);
+    fs::rename(incoming, to);
+  }
+
+  Window window = None;
+  while (window == None && nowMs() - started_ < 10'000) {
+    usleep(5000);
+    window = windowOf(display_, spawned_.pid);
+  }
+  ASSERT_NE(window, None);
+  Pixels values;
+  for (int i = 0; i < 100 && values.red == 0; ++i) {
+    usleep(10'000);
+    values = pixelsIn(display_, window, 100, 10, 60, 70);
+  }
+  EXPECT_GT(values.red, 30) << "the value column is drawn";
+  kill(spawned_.pid, SIGTERM);
+  finish(spawned_);
   fs::remove_all(prefix);
 }
 
