@@ -20,7 +20,7 @@ scripts/xvfb-display.sh build/linux/bench "$linux_display" --stop
 
 source scripts/wine-session.sh
 wine_session kantrell_bench build/windows/bench "${KANTRELL_BENCH_DISPLAY:-:75}"
-figures=$(wine_run build/windows/bin/kantrell_bench.exe "$runs" | tr -d '\r')
+figures=$(wine_run build/windows/bin/kantrell_bench.exe "$runs" | tr -d '\r' | sed 's/^## /### /')
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
@@ -37,7 +37,7 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "Times come from QueryPerformanceCounter in the probe, processor time from GetProcessTimes" \
        "and memory from GetProcessMemoryInfo, as Wine reports them."
   echo
-  echo "$figures" | sed 's/^## /### /'
+  echo "$figures"
   sed 's/^## /### /' bench/NOTES.md
   echo
   echo "## kantrell on X11"

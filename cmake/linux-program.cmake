@@ -14,8 +14,13 @@ add_library(kantrell_x11 STATIC
 )
 target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB)
 
-# Where the module lies relative to the program, in the build tree as in the package.
-set(KANTRELL_MODULE_DIR lib/kantrell)
+# Where the module lies relative to the program, in the build tree as in the package: Debian's
+# place for a package's private libraries, PREFIX/lib/<multiarch triplet>/kantrell.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(KANTRELL_MODULE_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/kantrell)
+else()
+  set(KANTRELL_MODULE_DIR lib/kantrell)
+endif()
 add_library(kantrell_x11_drawing MODULE src/x11/x11_drawing.cpp)
 set_target_properties(kantrell_x11_drawing PROPERTIES
   OUTPUT_NAME x11-drawing PREFIX ""
@@ -37,6 +42,12 @@ target_link_libraries(kantrell PRIVATE kantrell_app kantrell_x11 kantrell_consol
                       kantrell_backend_choice ${CMAKE_DL_LIBS})
 add_dependencies(kantrell kantrell_x11_drawing)
 
+# No compiler version notes in what is installed: Debian strips .comment, as lintian expects.
+foreach(target kantrell kantrell_x11_drawing)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}> VERBATIM)
+endforeach()
+
 # --- Installation and the Debian package. -------------------------------------------------------
 include(GNUInstallDirs)
 
@@ -45,11 +56,15 @@ set(KANTRELL_MAN_PAGE ${CMAKE_BINARY_DIR}/kantrell.1.gz)
 add_custom_command(OUTPUT ${KANTRELL_MAN_PAGE}
   COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/docs/kantrell.1 > ${KANTRELL_MAN_PAGE}
   DEPENDS ${CMAKE_SOURCE_DIR}/docs/kantrell.1 VERBATIM)
-# Debian's place for the upstream change log, compressed the same way.
+# The package is built by its upstream, so its one change log is CHANGELOG.md in Debian's format,
+# compressed the same way.
+set(KANTRELL_MAINTAINER "KANTRELL project <maintainers@users.noreply.c-seed-7ebc35d6.example>")
 set(KANTRELL_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${KANTRELL_CHANGELOG}
-  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/CHANGELOG.md > ${KANTRELL_CHANGELOG}
-  DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md VERBATIM)
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/debian-changelog.sh ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+          ${KANTRELL_MAINTAINER} | gzip -9n > ${KANTRELL_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/scripts/debian-changelog.sh
+  VERBATIM)
 add_custom_target(kantrell_man_page ALL DEPENDS ${KANTRELL_MAN_PAGE} ${KANTRELL_CHANGELOG})
 
 # Debian's machine-readable copyright file, its licence text taken from LICENSE: the body of the
@@ -86,13 +101,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kantrell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KANTRELL project")
-set(CPACK_PACKAGE_CONTACT "KANTRELL project <maintainers@users.noreply.c-seed-7ebc35d6.example>")
+set(CPACK_PACKAGE_CONTACT ${KANTRELL_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put Num Lock, Scroll Lock and Caps Lock into named states")
 # CPack puts the summary on the first line itself.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kantrell on off off 3 s waits three seconds, then turns Num Lock on and Scroll Lock
-and Caps Lock off where they differ, and shows the result for five seconds. It works
-in X11 sessions (through XKB and XTEST) and on Linux virtual consoles, for session
-start-up scripts and display manager set-up scripts.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kantrell waits the given number of seconds, then presses each lock key
+(Num Lock, Scroll Lock, Caps Lock) whose state differs from the one named on
+its command line, and can show what was asked for during five seconds.
+It works in X11 sessions (through XKB and XTEST) and on Linux virtual
+consoles, from session start-up and display manager set-up scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kantrell.example/")

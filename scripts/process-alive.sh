@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the runners: whether the process a pid file names still runs. A zombie does not count:
 # in a container nothing may reap it, and it would look alive for ever.
 alive() {

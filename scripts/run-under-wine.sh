@@ -28,6 +28,7 @@ export HOME="${HOME:-$state}"  # Wine wants a home; CI may start without one
 export DISPLAY="${KANTRELL_WINE_DISPLAY:-:73}"
 
 scripts=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/process-alive.sh
 source "$scripts/process-alive.sh"
 
 start() {

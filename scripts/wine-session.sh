@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run programs under Wine outside the tests.
 #   wine_session TARGET STATE_DIR DISPLAY   build TARGET, start Xvfb and a warm Wine session,
 #                                           stop them on exit

@@ -10,6 +10,7 @@ set -euo pipefail
 state=$(mkdir -p "$1" && cd "$1" && pwd)
 display=$2
 
+# shellcheck source=scripts/process-alive.sh
 source "$(dirname "$0")/process-alive.sh"
 
 up() { xset -display "$display" q >/dev/null 2>&1; }

@@ -14,8 +14,9 @@ deb=$(ls "$work"/out/kantrell_*_amd64.deb)
 fail() { echo "package: $*" >&2; exit 1; }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+module=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kantrell/x11-drawing.so
 for path in ./usr/bin/kantrell ./usr/share/man/man1/kantrell.1.gz \
-            ./usr/lib/kantrell/x11-drawing.so ./usr/share/doc/kantrell/README.md \
+            "$module" ./usr/share/doc/kantrell/README.md \
             ./usr/share/doc/kantrell/copyright ./usr/share/doc/kantrell/changelog.gz; do
   grep -qx "$path" <<<"$contents" || fail "no $path in the package"
 done
@@ -29,8 +30,10 @@ done
 dpkg-deb -x "$deb" "$work/root"
 # The man page renders without a warning, with the sections a user looks for.
 zcat "$work/root/usr/share/man/man1/kantrell.1.gz" >"$work/kantrell.1"
-groff -man -ww -z "$work/kantrell.1" 2>"$work/groff.log" && [ ! -s "$work/groff.log" ] ||
-  { cat "$work/groff.log" >&2; fail "man page warnings"; }
+if ! groff -man -ww -z "$work/kantrell.1" 2>"$work/groff.log" || [ -s "$work/groff.log" ]; then
+  cat "$work/groff.log" >&2
+  fail "man page warnings"
+fi
 for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT "KNOWN LIMITS" EXAMPLES; do
   grep -q "^\.SH \"\?$section" "$work/kantrell.1" || fail "man page lacks $section"
 done
@@ -55,7 +58,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 sleep 0.3
-grep -q "$work/root/usr/lib/kantrell/x11-drawing.so" "/proc/$pid/maps" ||
+grep -q "$work/root/${module#./}" "/proc/$pid/maps" ||
   { kill "$pid"; fail "the status window did not load the packaged drawing module"; }
 wait "$pid" || fail "kantrell with the status window failed"
 echo "package $(basename "$deb") holds a working kantrell"
