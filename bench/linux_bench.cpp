@@ -1,9 +1,11 @@
 // Measures kantrell on X11 against the tools admins use today on the same X server: wall and
 // processor time per call and peak memory, alternated pair by pair; the status window's idle
 // cost; and what opening the window's fonts would cost a run that never shows the window.
-//   kantrell_linux_bench KANTRELL LINKED [PAIRS]   (DISPLAY names the X server; default 20 pairs)
+//   kantrell_linux_bench KANTRELL LINKED FLOOR [PAIRS]   (DISPLAY names the X server; default 20)
 // LINKED is the same program with the status window's drawing (Xft, fontconfig, RandR) linked in
 // rather than loaded when a window needs it: the design kantrell does not use, measured beside it.
+// FLOOR is a bare C program linked to libX11 alone that opens the display, reads the XKB
+// indicator state and closes: the least any program that reads the lock keys does.
 #include <X11/XKBlib.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
@@ -85,13 +87,14 @@ bool numLockOn(Display* display) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s KANTRELL LINKED [PAIRS]\n", argv[0]);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s KANTRELL LINKED FLOOR [PAIRS]\n", argv[0]);
     return 2;
   }
   const std::string kantrell = argv[1];
   const std::string linked = argv[2];
-  const int pairs = argc > 3 ? std::max(20, std::atoi(argv[3])) : 20;
+  const std::string floor = argv[3];
+  const int pairs = argc > 4 ? std::max(20, std::atoi(argv[4])) : 20;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "no X server on DISPLAY\n");
@@ -151,6 +154,25 @@ int main(int argc, char** argv) {
     linkedKeysCpu.push_back(linkedKeys.cpuMs);
   }
   allOff(display);
+
+  // 4. Start-up against the floor, alternated call by call: kantrell with nothing to change (Num
+  // Lock on already: it opens, reads and closes, as the floor does) and with Num Lock to turn on.
+  std::vector<double> floorWall, readWall, toggleWall, readRatios, toggleRatios;
+  for (int i = 0; i < pairs; ++i) {
+    const double floorMs = call({floor}).wallMs;
+    XkbLockModifiers(display, XkbUseCoreKbd, XkbKeysymToModifiers(display, 0xff7f),
+                     XkbKeysymToModifiers(display, 0xff7f));
+    XSync(display, False);
+    const double readMs = call({kantrell, "on", "x", "x"}).wallMs;
+    allOff(display);
+    const double toggleMs = call({kantrell, "on", "x", "x"}).wallMs;
+    floorWall.push_back(floorMs);
+    readWall.push_back(readMs);
+    toggleWall.push_back(toggleMs);
+    readRatios.push_back(readMs / floorMs);
+    toggleRatios.push_back(toggleMs / floorMs);
+  }
+  allOff(display);
   const double fontsBefore = nowMs();
   XftFont* label = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString, "Arial",
                                XFT_PIXEL_SIZE, XftTypeDouble, 11.0, XFT_SLANT, XftTypeInteger,
@@ -197,6 +219,16 @@ int main(int argc, char** argv) {
   printRow("`kantrell on on on`: processor time", figuresOf(keysCpu), "ms");
   printRow("the same with the drawing linked in: processor time", figuresOf(linkedKeysCpu), "ms");
   std::printf(
+      "\n### Start-up against its floor\n\n"
+      "| Figure | Median | Min | Max | Unit |\n|---|---|---|---|---|\n");
+  printRow("the floor: libX11 alone opens, reads the XKB indicators, closes", figuresOf(floorWall),
+           "ms");
+  printRow("`kantrell on x x`, Num Lock already on: reads three keys", figuresOf(readWall), "ms");
+  printRow("`kantrell on x x`, Num Lock off: reads three keys, turns one on", figuresOf(toggleWall),
+           "ms");
+  printRow("reading against the floor, call by call", figuresOf(readRatios), "ratio");
+  printRow("turning Num Lock on against the floor, call by call", figuresOf(toggleRatios), "ratio");
+  std::printf(
       "\nOpening the window's two fonts, fontconfig's set-up included, measured once in "
       "this process: %.2f ms. kantrell opens them only when the window is first drawn, "
       "so a run without the status window never pays this.\n",
@@ -213,5 +245,11 @@ int main(int argc, char** argv) {
       "| the status window's five seconds cost under 20 ms of processor time | at most "
       "%.1f ms, start-up and fonts included | %s |\n",
       idleCpu, verdict(idleCpu < 20.0));
+  const double readRatio = figuresOf(readRatios).median;
+  const double toggleRatio = figuresOf(toggleRatios).median;
+  std::printf(
+      "| `kantrell on x x` starts within 1.3 times its floor (median of call-by-call ratios) | "
+      "%.2f reading, %.2f turning Num Lock on | %s |\n",
+      readRatio, toggleRatio, verdict(readRatio <= 1.3 && toggleRatio <= 1.3));
   return 0;
 }

@@ -11,11 +11,12 @@ runs="${1:-20}"
 # Linux first, on its own X server.
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target kantrell kantrell_linux_bench kantrell_drawing_linked \
-  >/dev/null
+  kantrell_xkb_floor >/dev/null
 linux_display=${KANTRELL_BENCH_LINUX_DISPLAY:-:76}
 scripts/xvfb-display.sh build/linux/bench "$linux_display" --start
 linux_figures=$(DISPLAY=$linux_display build/linux/bin/kantrell_linux_bench \
-  build/linux/bin/kantrell build/linux/bin/kantrell_drawing_linked "$runs")
+  build/linux/bin/kantrell build/linux/bin/kantrell_drawing_linked build/linux/bin/kantrell_xkb_floor \
+  "$runs")
 scripts/xvfb-display.sh build/linux/bench "$linux_display" --stop
 
 source scripts/wine-session.sh

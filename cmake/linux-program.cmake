@@ -36,6 +36,12 @@ set(KANTRELL_PROGRAM_SOURCES
   src/linux/system_linux.cpp
 )
 add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.cpp)
+# The program links the parts of the C++ runtime it uses: loading and binding libstdc++, libm and
+# libgcc_s took a third of a keys-only run's start-up (bench/REPORT.md). The drawing module keeps
+# the shared runtime, loaded only with a window; what crosses between the two is a read-only
+# list of columns and an object the module makes and destroys itself, and the executable exports
+# none of its runtime's symbols.
+target_link_options(kantrell PRIVATE -static-libstdc++ -static-libgcc)
 target_compile_definitions(kantrell PRIVATE
   KANTRELL_DRAWING_MODULE="${KANTRELL_MODULE_DIR}/x11-drawing.so")
 target_link_libraries(kantrell PRIVATE kantrell_app kantrell_x11 kantrell_console
@@ -122,6 +128,9 @@ include(CPack)
 # The benchmark's measuring program, and the program as it would be with the drawing linked in,
 # for the comparison; built only on request (bench/run.sh).
 add_executable(kantrell_linux_bench EXCLUDE_FROM_ALL bench/linux_bench.cpp)
+enable_language(C)
+add_executable(kantrell_xkb_floor EXCLUDE_FROM_ALL bench/xkb_floor.c)
+target_link_libraries(kantrell_xkb_floor PRIVATE X11)
 target_link_libraries(kantrell_linux_bench PRIVATE PkgConfig::KANTRELL_XDRAW)
 add_executable(kantrell_drawing_linked EXCLUDE_FROM_ALL ${KANTRELL_PROGRAM_SOURCES}
                src/x11/x11_drawing_loader.cpp src/x11/x11_drawing.cpp)

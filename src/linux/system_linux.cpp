@@ -1,6 +1,7 @@
 #include "linux/system_linux.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,12 @@ bool openClosedStandardDescriptors() {
 }
 
 void LinuxTimer::sleepMs(std::uint32_t count) {
+  // A wait of 0 gives up the rest of the time slice, as Sleep(0) does. A timer set to expire at
+  // once would still cost the timer slack, some 50 to 80 microseconds.
+  if (count == 0) {
+    sched_yield();
+    return;
+  }
   // To an absolute deadline, so that a signal that interrupts the sleep does not lengthen it.
   timespec deadline = {};
   clock_gettime(CLOCK_MONOTONIC, &deadline);

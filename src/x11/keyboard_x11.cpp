@@ -5,7 +5,6 @@
 #include <X11/keysym.h>
 
 #include <memory>
-#include <optional>
 
 namespace kantrell {
 
@@ -31,15 +30,20 @@ unsigned numLockVirtualModifier(Display* display, XkbDescPtr keymap) {
   return real;
 }
 
+bool carries(XkbDescPtr keymap, int keycode, KeySym keysym) {
+  for (int group = 0; group < XkbKeyNumGroups(keymap, keycode); ++group) {
+    for (int level = 0; level < XkbKeyGroupWidth(keymap, keycode, group); ++level) {
+      if (XkbKeySymEntry(keymap, keycode, level, group) == keysym) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 X11Keyboard::X11Keyboard(Display* display) : display_(display) {
-  int event = 0, error = 0, major = 0, minor = 0;
-  xtest_ = XTestQueryExtension(display_, &event, &error, &major, &minor) == True;
   num_.keysym = XK_Num_Lock;
-  num_.indicator = XInternAtom(display_, "Num Lock", False);
   scroll_.keysym = XK_Scroll_Lock;
-  scroll_.indicator = XInternAtom(display_, "Scroll Lock", False);
   caps_.keysym = XK_Caps_Lock;
 }
 
@@ -55,48 +59,62 @@ X11Keyboard::LockKey& X11Keyboard::keyOf(Lock lock) {
   return caps_;
 }
 
-void X11Keyboard::readKeymap(LockKey& key) {
-  key.keycodes.clear();
-  unsigned bound = 0;  // the modifiers the keys carrying the keysym are bound to
+void X11Keyboard::readKeymap() {
+  keymapRead_ = true;
+  unsigned numBound = 0;  // the modifiers the keys carrying Num_Lock are bound to
   const Keymap keymap(XkbGetMap(
       display_, XkbKeySymsMask | XkbModifierMapMask | XkbVirtualModsMask | XkbKeyTypesMask,
       XkbUseCoreKbd));
   if (keymap) {
     for (int keycode = keymap->min_key_code; keycode <= keymap->max_key_code; ++keycode) {
-      bool carries = false;
-      for (int group = 0; group < XkbKeyNumGroups(keymap.get(), keycode) && !carries; ++group) {
-        for (int level = 0; level < XkbKeyGroupWidth(keymap.get(), keycode, group); ++level) {
-          carries = carries || XkbKeySymEntry(keymap.get(), keycode, level, group) == key.keysym;
-        }
+      for (LockKey* key : {&num_, &scroll_, &caps_}) {
+        if (!carries(keymap.get(), keycode, key->keysym)) continue;
+        key->keycodes.push_back(static_cast<KeyCode>(keycode));
+        if (key == &num_) numBound |= keymap->map->modmap[keycode];
       }
-      if (!carries) continue;
-      key.keycodes.push_back(static_cast<KeyCode>(keycode));
-      bound |= keymap->map->modmap[keycode];
     }
   }
-  if (key.keysym == XK_Caps_Lock) {
-    key.modifiers = LockMask;  // Caps Lock is the core Lock modifier, whatever key carries it
-  } else if (key.keysym == XK_Num_Lock) {
-    key.modifiers = bound != 0 || !keymap ? bound : numLockVirtualModifier(display_, keymap.get());
-  } else {
-    key.modifiers = 0;  // Scroll Lock: the indicator
-  }
+  caps_.modifiers = LockMask;  // Caps Lock is the core Lock modifier, whatever key carries it
+  num_.modifiers =
+      numBound != 0 || !keymap ? numBound : numLockVirtualModifier(display_, keymap.get());
+  scroll_.modifiers = 0;  // Scroll Lock: the indicator
 }
 
-std::optional<bool> X11Keyboard::isOn(const LockKey& key) {
+Atom X11Keyboard::indicatorOf(const LockKey& key) {
+  if (!indicatorsInterned_) {
+    indicatorsInterned_ = true;
+    char* names[] = {const_cast<char*>("Num Lock"), const_cast<char*>("Scroll Lock")};
+    Atom atoms[2] = {None, None};
+    if (XInternAtoms(display_, names, 2, False, atoms) != 0) {
+      num_.indicator = atoms[0];
+      scroll_.indicator = atoms[1];
+    }
+  }
+  return key.indicator;
+}
+
+X11Keyboard::Reading X11Keyboard::readKey(const LockKey& key) {
+  Reading reading;
   if (key.modifiers != 0) {
+    // One request answers both: a lock key held down keeps its modifier among the base ones
+    // until it is released.
     XkbStateRec state = {};
-    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return std::nullopt;
-    return (state.locked_mods & key.modifiers) == key.modifiers;
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return reading;
+    reading.on = (state.locked_mods & key.modifiers) == key.modifiers;
+    reading.held = (state.base_mods & key.modifiers) != 0;
+    return reading;
   }
   Bool on = False;
-  if (!XkbGetNamedIndicator(display_, key.indicator, nullptr, &on, nullptr, nullptr)) {
-    return std::nullopt;
+  if (!XkbGetNamedIndicator(display_, indicatorOf(key), nullptr, &on, nullptr, nullptr)) {
+    return reading;
   }
-  return on == True;
+  reading.on = on == True;
+  reading.held = isDown(key);
+  return reading;
 }
 
-bool X11Keyboard::isHeld(const LockKey& key) {
+bool X11Keyboard::isDown(const LockKey& key) {
+  if (key.keycodes.empty()) return false;  // no key to hold down
   char keys[32] = {};
   XQueryKeymap(display_, keys);
   for (KeyCode keycode : key.keycodes) {
@@ -109,32 +127,34 @@ void X11Keyboard::setOn(const LockKey& key, bool on) {
   if (key.modifiers != 0) {
     XkbLockModifiers(display_, XkbUseCoreKbd, key.modifiers, on ? key.modifiers : 0);
   } else {
-    XkbSetNamedIndicator(display_, key.indicator, True, on ? True : False, False, nullptr);
+    XkbSetNamedIndicator(display_, indicatorOf(key), True, on ? True : False, False, nullptr);
   }
 }
 
 LockState X11Keyboard::read(Lock lock) {
+  if (!keymapRead_) readKeymap();
   LockKey& key = keyOf(lock);
-  readKeymap(key);
-  key.onWhenRead = isOn(key);
-  if (!key.onWhenRead) return LockState::unknown;
-  if (isHeld(key)) return LockState::held;
-  return *key.onWhenRead ? LockState::on : LockState::off;
+  const Reading reading = readKey(key);
+  key.onWhenRead = reading.on;
+  if (!reading.on) return LockState::unknown;
+  if (reading.held) return LockState::held;
+  return *reading.on ? LockState::on : LockState::off;
 }
 
 void X11Keyboard::toggle(Lock lock) {
   LockKey& key = keyOf(lock);
   // The run toggles a key right after reading it; nothing else touched it in between.
   const std::optional<bool> before = key.onWhenRead;
-  if (xtest_ && !key.keycodes.empty()) {
+  // A press and a release through XTest; without XTest on the server, nothing is sent.
+  if (!key.keycodes.empty()) {
     XTestFakeKeyEvent(display_, key.keycodes.front(), True, CurrentTime);
     XTestFakeKeyEvent(display_, key.keycodes.front(), False, CurrentTime);
   }
-  XSync(display_, False);
-  // The press changed nothing (no keycode carries the key, or the keymap gives it no lock
-  // action, as the usual ones do for Scroll Lock): the state is set through XKB instead.
-  if (before && isOn(key) == before) setOn(key, !*before);
-  XSync(display_, False);
+  // The server handles requests in order, so the state read now is the one the press left. Where
+  // it changed nothing (no keycode carries the key, or the keymap gives it no lock action, as the
+  // usual ones do for Scroll Lock), the state is set through XKB instead.
+  if (before && readKey(key).on == before) setOn(key, !*before);
+  XFlush(display_);
 }
 
 }  // namespace kantrell

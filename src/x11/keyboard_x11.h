@@ -15,14 +15,15 @@ class X11Keyboard final : public Keyboard {
  public:
   explicit X11Keyboard(Display* display);
 
-  // Reads the keymap as the server has it at this moment (a session may still be setting it up
-  // while kantrell waits), then the key: held while a keycode that carries it is down, unknown
-  // when the server does not answer.
+  // The first read takes the keymap as the server has it then, after the wait (a session may
+  // still be setting it up while kantrell waits); each read then takes the key's state: held
+  // while its lock modifier is among the base modifiers (a key with its action is down) or, for
+  // the indicator, while a keycode that carries it is down; unknown when the server does not
+  // answer. Nothing is asked of the server before the first read.
   LockState read(Lock lock) override;
   // A press and a release of the key through XTest, the path of a real key press. When the pair
-  // leaves the state as it was (no keycode for the key, or a keymap that gives it no lock action,
-  // as the usual ones do for Scroll Lock), the state is set through XKB instead. The connection is
-  // synchronised before the next key is read.
+  // leaves the state as it was (no keycode for the key, no XTest, or a keymap that gives it no
+  // lock action, as the usual ones do for Scroll Lock), the state is set through XKB instead.
   void toggle(Lock lock) override;
 
  private:
@@ -36,13 +37,20 @@ class X11Keyboard final : public Keyboard {
   };
 
   LockKey& keyOf(Lock lock);
-  void readKeymap(LockKey& key);
-  std::optional<bool> isOn(const LockKey& key);
-  bool isHeld(const LockKey& key);
+  void readKeymap();
+  Atom indicatorOf(const LockKey& key);
+  // A key's state as the server reports it: empty when it does not answer.
+  struct Reading {
+    std::optional<bool> on;
+    bool held = false;
+  };
+  Reading readKey(const LockKey& key);
+  bool isDown(const LockKey& key);
   void setOn(const LockKey& key, bool on);
 
   Display* display_;
-  bool xtest_ = false;
+  bool keymapRead_ = false;
+  bool indicatorsInterned_ = false;
   LockKey num_, scroll_, caps_;
 };
 

@@ -23,31 +23,35 @@ bool folderKeptByOwner(const struct stat& status) {
   return (status.st_mode & S_IWGRP) == 0 || status.st_gid == 0 || status.st_gid == getegid();
 }
 
-// The folders of `path` from the root down, each opened without following a symbolic link and
-// checked on what was opened. The descriptor of the last one, or -1.
-int openTrustedFolder(std::string_view path, uid_t programOwner) {
-  if (path.empty() || path.front() != '/') return -1;
-  int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::size_t start = 1;
-  while (folder >= 0) {
-    struct stat status = {};
-    if (fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode) ||
-        !trustedOwner(status.st_uid, programOwner) || !folderKeptByOwner(status)) {
-      close(folder);
-      return -1;
-    }
+bool trustedFolder(int folder, uid_t programOwner) {
+  struct stat status = {};
+  return fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+         trustedOwner(status.st_uid, programOwner) && folderKeptByOwner(status);
+}
+
+// The folders of `path` below `from` (itself trusted and kept open by the caller), each opened
+// without following a symbolic link and checked on what was opened. The descriptor of the last
+// one, or -1.
+int openTrustedFolder(int from, std::string_view path, uid_t programOwner) {
+  int folder = from;
+  std::size_t start = 0;
+  while (true) {
     while (start < path.size() && path[start] == '/') ++start;
-    if (start >= path.size()) return folder;
+    if (start >= path.size()) return folder == from ? dup(from) : folder;
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string name(path.substr(start, end - start));
     start = end;
     const int next =
         name == ".." ? -1
                      : openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(folder);
+    if (folder != from) close(folder);
+    if (next < 0) return -1;
+    if (!trustedFolder(next, programOwner)) {
+      close(next);
+      return -1;
+    }
     folder = next;
   }
-  return -1;
 }
 
 std::string_view parentOf(std::string_view path) {
@@ -75,18 +79,29 @@ ModuleFile& ModuleFile::operator=(ModuleFile&& other) noexcept {
 
 ModuleFile openTrustedModule(const std::string& programPath, uid_t programOwner,
                              std::string_view relative) {
-  // The program lies in PREFIX/bin; the module in PREFIX/RELATIVE.
+  if (programPath.empty() || programPath.front() != '/') return {};
+  // The program lies in PREFIX/bin; the module in PREFIX/RELATIVE. The root and every folder
+  // down to the prefix, then the program's folder and the module's folders below it.
   const std::string_view bin = parentOf(programPath);
-  const int programFolder = openTrustedFolder(bin, programOwner);
-  if (programFolder < 0) return {};
-  close(programFolder);
-
-  std::string path(parentOf(bin));
-  path += '/';
-  path += relative;
-  const int folder = openTrustedFolder(parentOf(path), programOwner);
+  const std::string_view prefixPath = parentOf(bin);
+  const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return {};
+  const int prefix =
+      trustedFolder(root, programOwner) ? openTrustedFolder(root, prefixPath, programOwner) : -1;
+  close(root);
+  if (prefix < 0) return {};
+  const int programFolder = openTrustedFolder(prefix, bin.substr(prefixPath.size()), programOwner);
+  const std::size_t slash = relative.rfind('/');
+  const int folder = programFolder < 0 ? -1
+                                       : openTrustedFolder(prefix,
+                                                           slash == std::string_view::npos
+                                                               ? std::string_view()
+                                                               : relative.substr(0, slash),
+                                                           programOwner);
+  if (programFolder >= 0) close(programFolder);
+  close(prefix);
   if (folder < 0) return {};
-  const std::string name(path.substr(path.rfind('/') + 1));
+  const std::string name(relative.substr(slash == std::string_view::npos ? 0 : slash + 1));
   ModuleFile file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   close(folder);
   struct stat status = {};

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -40,10 +39,9 @@ X11WindowToolkit::~X11WindowToolkit() { end(); }
 void X11WindowToolkit::start() {
   if (const char* dpi = XGetDefault(display_, "Xft", "dpi")) {
     const double value = std::atof(dpi);
-    if (value >= 1.0 && value < 10'000.0) dpiY_ = static_cast<int>(std::lround(value));
+    // Rounded to the nearest whole dot (the value is positive): no need of the maths library.
+    if (value >= 1.0 && value < 10'000.0) dpiY_ = static_cast<int>(value + 0.5);
   }
-  wmProtocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-  wmDeleteWindow_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
   drawingFile_ = openDrawingModule();
 }
 
@@ -54,6 +52,14 @@ FontId X11WindowToolkit::createFont(const FontSpec& wanted) {
 
 WindowId X11WindowToolkit::openWindow(const WindowView& view) {
   if (view.clientSize.width <= 0 || view.clientSize.height <= 0) return 0;
+  if (wmProtocols_ == None) {
+    // Asked for here, in one round trip, rather than on every run that only sets keys.
+    char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW")};
+    Atom atoms[2] = {None, None};
+    XInternAtoms(display_, names, 2, False, atoms);
+    wmProtocols_ = atoms[0];
+    wmDeleteWindow_ = atoms[1];
+  }
   XColor face = {};
   face.red = static_cast<unsigned short>((kDialogFace & 0xFF) * 257);
   face.green = static_cast<unsigned short>(((kDialogFace >> 8) & 0xFF) * 257);
