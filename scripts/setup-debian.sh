@@ -10,4 +10,5 @@ apt-get install -y --no-install-recommends \
   wine wine64 xvfb x11-xserver-utils x11-utils imagemagick fonts-liberation \
   libx11-dev libxtst-dev libxft-dev libxrandr-dev pkg-config \
   dpkg-dev file groff-base zip xdotool numlockx \
+  msitools openssl osslsigncode wixl \
   ca-certificates
