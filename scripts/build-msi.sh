@@ -2,10 +2,11 @@
 # Builds the Windows Installer package of KANTRELL.exe from packaging/windows/kantrell.wxs with
 # Debian's wixl (packages wixl and msitools):
 #
-#   build-msi.sh VERSION KANTRELL.exe OUT.msi
+#   build-msi.sh VERSION FILES_DIR OUT.msi
 #
-# VERSION is the product version (major.minor.build, as Windows Installer compares them). The exe
-# is packed as given; README.md, LICENSE, CHANGELOG.md and the icon come from this source tree.
+# VERSION is the product version (major.minor.build, as Windows Installer compares them). FILES_DIR
+# holds the files it installs, as the release zip holds them: KANTRELL.exe, README.md, LICENSE and
+# CHANGELOG.md. The icon of the uninstall entry comes from this source tree.
 #
 # The same inputs give the same bytes: wixl writes a random package code and the current time into
 # the summary information, so both are set afterwards, the package code from a hash of every input
@@ -16,11 +17,11 @@
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
-  echo "usage: $0 VERSION KANTRELL.exe OUT.msi" >&2
+  echo "usage: $0 VERSION FILES_DIR OUT.msi" >&2
   exit 2
 fi
 version=$1
-exe=$2
+files=$2
 out=$3
 fail() { echo "build-msi.sh: $*" >&2; exit 1; }
 
@@ -31,7 +32,6 @@ if ! [[ $version =~ ^(0|[1-9][0-9]{0,2})\.(0|[1-9][0-9]{0,2})\.(0|[1-9][0-9]{0,4
   [ "${BASH_REMATCH[3]}" -gt 65535 ]; then
   fail "version '$version' is not major.minor.build with at most 255.255.65535"
 fi
-[ -f "$exe" ] || fail "no program at $exe"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 wxs="$root/packaging/windows/kantrell.wxs"
@@ -45,8 +45,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kantrell-msi.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 stage="$work/stage"
 mkdir "$stage"
-cp "$exe" "$stage/KANTRELL.exe"
-cp "$root/README.md" "$root/LICENSE" "$root/CHANGELOG.md" "$root/res/kantrell.ico" "$stage/"
+for file in KANTRELL.exe README.md LICENSE CHANGELOG.md; do
+  [ -f "$files/$file" ] || fail "no $file in $files"
+  cp "$files/$file" "$stage/"
+done
+cp "$root/res/kantrell.ico" "$stage/"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
 
 # --- The version and language of the exe, from its VS_FIXEDFILEINFO and its Translation. ---------
@@ -55,12 +58,12 @@ offsets() { grep -obUaP "$1" "$stage/KANTRELL.exe" | cut -d: -f1 || true; }
 # Little-endian unsigned 16-bit words at a byte offset.
 words() { od -An -tu2 -v -j "$1" -N "$(($2 * 2))" "$stage/KANTRELL.exe" | xargs; }
 fixed=$(offsets '\xbd\x04\xef\xfe')
-[ "$(wc -w <<<"$fixed")" -eq 1 ] || fail "$exe has no single version block"
+[ "$(wc -w <<<"$fixed")" -eq 1 ] || fail "KANTRELL.exe has no single version block"
 # dwSignature, dwStrucVersion, then dwFileVersionMS (minor, major) and dwFileVersionLS.
 read -r minor major patch build <<<"$(words $((fixed + 8)) 4)"
 file_version=$major.$minor.$build.$patch
 translation=$(offsets 'T\x00r\x00a\x00n\x00s\x00l\x00a\x00t\x00i\x00o\x00n\x00\x00\x00')
-[ "$(wc -w <<<"$translation")" -eq 1 ] || fail "$exe has no single Translation in its version block"
+[ "$(wc -w <<<"$translation")" -eq 1 ] || fail "KANTRELL.exe has no single Translation"
 # The value follows the key's 24 bytes, aligned to 4 bytes; its first word is the language.
 value=$(((translation + 24 + 3) / 4 * 4))
 read -r file_language _ <<<"$(words "$value" 2)"
