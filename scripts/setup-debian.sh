@@ -9,6 +9,6 @@ apt-get install -y --no-install-recommends \
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 \
   wine wine64 xvfb x11-xserver-utils x11-utils imagemagick fonts-liberation \
   libx11-dev libxtst-dev libxft-dev libxrandr-dev pkg-config \
-  dpkg-dev file groff-base zip xdotool numlockx \
+  dpkg-dev file groff-base unzip zip xdotool numlockx \
   msitools openssl osslsigncode wixl \
   ca-certificates
