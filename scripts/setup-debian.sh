@@ -12,3 +12,8 @@ apt-get install -y --no-install-recommends \
   dpkg-dev file groff-base unzip zip xdotool numlockx \
   msitools openssl osslsigncode wixl \
   ca-certificates
+
+# The winget manifest validator's packages (ajv), exactly as tests/release/package-lock.json
+# pins them; Node.js 20 with npm comes with these machines, not from Debian.
+command -v npm >/dev/null || { echo "setup-debian.sh: npm (Node.js 20) is needed" >&2; exit 1; }
+npm ci --prefix "$(dirname "$0")/../tests/release" --ignore-scripts --no-audit --no-fund

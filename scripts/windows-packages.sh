@@ -12,7 +12,9 @@ windows_packages_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 windows_package_files=(KANTRELL.exe README.md LICENSE CHANGELOG.md)
 
 windows_packages() {
-  local version=$1 stage=$2 dist=$3
+  local version=$1 stage dist
+  stage=$(cd "$2" && pwd)
+  dist=$(cd "$3" && pwd)
   local zip="$dist/KANTRELL-$version-win64.zip" msi="$dist/KANTRELL-$version-x64.msi"
   rm -f "$zip" "$msi"
   touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
