@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release files of HEAD twice, in two folders with different absolute paths and at two
 # different times, and checks that both builds give the same bytes: the zip, the MSI, the winget
-# manifests and the .deb, every file of the two release folders.
+# manifests and the .deb, every file of the two release folders. The winget manifests are also
+# checked against the published schemas (tests/release/validate-winget.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(mktemp -d "${TMPDIR:-/tmp}/kantrell-reproducible.XXXXXX")
@@ -18,4 +19,5 @@ if ! diff -r "$root/a/dist" "$root/b/dist" >/dev/null; then
 fi
 echo "two builds of $(git rev-parse --short HEAD) are byte-identical:"
 cat "$root/a/dist/SHA256SUMS"
+node tests/release/validate-winget.mjs "$root"/a/dist/winget/manifests/k/Kantrell/Kantrell/*/*.yaml
 rm -rf "$root"

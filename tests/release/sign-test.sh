@@ -63,6 +63,10 @@ if sign p12 KANTRELL_SIGN_PKCS12=cert.p12 KANTRELL_SIGN_PASSWORD=test-password \
   for file in README.md LICENSE CHANGELOG.md; do
     cmp -s "$payload/$file" "p12/zip/$file" || fail "$file changed in the signed zip"
   done
+  # Without its signature the program is the unsigned build again, byte for byte: a signed
+  # release can be compared with a build of its commit.
+  osslsigncode remove-signature -in p12/zip/KANTRELL.exe -out unsigned.exe >/dev/null 2>&1
+  cmp -s unsigned.exe "$payload/KANTRELL.exe" || fail "without its signature, KANTRELL.exe differs"
   (cd p12 && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not match the signed files"
   manifest=$(find p12/winget -name '*.installer.yaml')
   grep -qix "  InstallerSha256: $(sha256sum "p12/$msi" | cut -d' ' -f1)" "$manifest" ||
