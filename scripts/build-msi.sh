@@ -80,13 +80,13 @@ upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$wxs")
 [ -n "$upgrade_code" ] || fail "no UpgradeCode in $wxs"
 # One product code per version: the same version is the same product wherever it is built.
 product_code=$(printf 'KANTRELL product %s %s' "$upgrade_code" "$version" | guid_of)
-# The package code names these exact bytes: every input goes into it.
+# The package code names these exact bytes: every input goes into it, this script included.
 package_code=$(
   cd "$stage"
   {
     printf 'KANTRELL package %s %s %s %s %s\n' "$version" "$SOURCE_DATE_EPOCH" "$file_version" \
       "$file_language" "$(wixl --version)"
-    sha256sum "$wxs" | cut -d' ' -f1
+    sha256sum "$wxs" "$root/scripts/build-msi.sh" | cut -d' ' -f1
     sha256sum ./*
   } | guid_of
 )
@@ -103,23 +103,28 @@ fi
 
 msi="$work/kantrell.msi"
 # A versioned file is compared by its version when installed, never by a hash.
-msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$file_version', \`Language\` = '$file_language' WHERE \`File\` = 'KANTRELL.exe'"
-msibuild "$msi" -q "DELETE FROM \`MsiFileHash\` WHERE \`File_\` = 'KANTRELL.exe'"
+msibuild "$msi" -q "UPDATE File SET Version = '$file_version', Language = '$file_language'
+  WHERE File = 'KANTRELL.exe'"
+msibuild "$msi" -q "DELETE FROM MsiFileHash WHERE File_ = 'KANTRELL.exe'"
 # A name that is no 8.3 name needs a short one before it ("CHANGE~1.MD|CHANGELOG.md"), made as
-# Windows makes them; wixl writes the long name alone.
-is_short() { [[ $1 =~ ^[A-Za-z0-9_~!#%\&\'@^\(\)\{\}-]{1,8}(\.[A-Za-z0-9_~!#%\&\'@^\(\)\{\}-]{1,3})?$ ]]; }
+# Windows makes them; wixl writes the long name alone. (The first three columns are never empty,
+# so reading them with a tab, which `read` would merge, is safe.)
+short_character='[A-Za-z0-9_~!#%&@^(){}'"'"'-]'
+short_name="^$short_character{1,8}(\\.$short_character{1,3})?$"
 declare -A taken=()
 while IFS=$'\t' read -r id _ name _; do
-  if [[ $name != *"|"* ]] && ! is_short "$name"; then
+  if [[ $name != *"|"* ]] && ! [[ $name =~ $short_name ]]; then
     base=$(tr -cd 'A-Za-z0-9_' <<<"${name%.*}" | tr '[:lower:]' '[:upper:]' | cut -c1-6)
     extension=
     if [[ $name == *.* ]]; then
       extension=$(tr -cd 'A-Za-z0-9_' <<<"${name##*.}" | tr '[:lower:]' '[:upper:]' | cut -c1-3)
     fi
     n=1
-    while short=$base~$n${extension:+.$extension} && [ -n "${taken[$short]:-}" ]; do n=$((n + 1)); done
+    while short=$base~$n${extension:+.$extension} && [ -n "${taken[$short]:-}" ]; do
+      n=$((n + 1))
+    done
     taken[$short]=1
-    msibuild "$msi" -q "UPDATE \`File\` SET \`FileName\` = '$short|$name' WHERE \`File\` = '$id'"
+    msibuild "$msi" -q "UPDATE File SET FileName = '$short|$name' WHERE File = '$id'"
   fi
 done < <(msiinfo export "$msi" File | tail -n +4 | tr -d '\r')
 

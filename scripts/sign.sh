@@ -37,7 +37,8 @@ if [ ${#zips[@]} -ne 1 ] || [ ${#msis[@]} -ne 1 ]; then
 fi
 version=${zips[0]##*/KANTRELL-}
 version=${version%-win64.zip}
-[ "${msis[0]}" = "$dist/KANTRELL-$version-x64.msi" ] || fail "the zip and the MSI are of two versions"
+[ "${msis[0]}" = "$dist/KANTRELL-$version-x64.msi" ] ||
+  fail "the zip and the MSI are of two versions"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kantrell-sign.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -69,7 +70,8 @@ elif [ -n "${KANTRELL_SIGN_CERT:-}" ] && [ -n "${KANTRELL_SIGN_KEY:-}" ]; then
     { cat "$work/openssl.log" >&2; fail "cannot read $KANTRELL_SIGN_CERT"; }
   # The first certificate of the file must be the key's own.
   key_public=$(openssl pkey -in "$KANTRELL_SIGN_KEY" -pubout "${openssl_password[@]}" \
-    2>"$work/openssl.log") || { cat "$work/openssl.log" >&2; fail "cannot read $KANTRELL_SIGN_KEY"; }
+    2>"$work/openssl.log") ||
+    { cat "$work/openssl.log" >&2; fail "cannot read $KANTRELL_SIGN_KEY"; }
   [ "$key_public" = "$(openssl x509 -in "$work/leaf.pem" -noout -pubkey)" ] ||
     fail "the first certificate in $KANTRELL_SIGN_CERT is not that of $KANTRELL_SIGN_KEY"
 else
@@ -86,7 +88,8 @@ verify_options=(-require-leaf-hash "sha256:$leaf_hash")
 # Signs IN into OUT and verifies OUT; osslsigncode's own report only when something fails.
 sign() {
   rm -f "$2"
-  osslsigncode sign "${signer[@]}" "${sign_options[@]}" -in "$1" -out "$2" >"$work/osslsigncode.log" 2>&1 ||
+  osslsigncode sign "${signer[@]}" "${sign_options[@]}" -in "$1" -out "$2" \
+    >"$work/osslsigncode.log" 2>&1 ||
     { cat "$work/osslsigncode.log" >&2; fail "cannot sign $(basename "$1")"; }
   osslsigncode verify "${verify_options[@]}" -in "$2" >"$work/osslsigncode.log" 2>&1 ||
     { cat "$work/osslsigncode.log" >&2; fail "the signature of $(basename "$1") does not verify"; }
@@ -96,7 +99,8 @@ sign() {
 stage="$work/stage"
 mkdir "$stage"
 unzip -q "${zips[0]}" -d "$stage"
-if osslsigncode extract-signature -in "$stage/KANTRELL.exe" -out "$work/signature" >/dev/null 2>&1; then
+if osslsigncode extract-signature -in "$stage/KANTRELL.exe" -out "$work/signature" \
+  >/dev/null 2>&1; then
   fail "KANTRELL.exe in $(basename "${zips[0]}") is signed already"
 fi
 SOURCE_DATE_EPOCH=$(git -C "$project" log -1 --format=%ct HEAD)
@@ -110,7 +114,8 @@ mkdir "$work/again"
 windows_packages "$version" "$stage" "$work/again"
 for file in "${zips[0]}" "${msis[0]}"; do
   cmp -s "$file" "$work/again/$(basename "$file")" ||
-    fail "this checkout ($(git -C "$project" rev-parse --short HEAD)) does not make $(basename "$file") again; check out the release's commit"
+    fail "this checkout ($(git -C "$project" rev-parse --short HEAD)) does not make" \
+      "$(basename "$file") again; check out the release's commit"
 done
 
 # --- Program, packages, MSI. --------------------------------------------------------------------

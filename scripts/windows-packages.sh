@@ -2,8 +2,9 @@
 # Sourced by release.sh and sign.sh: the Windows release files made from one folder that holds
 # KANTRELL.exe, README.md, LICENSE and CHANGELOG.md, and the checksums of a release folder.
 #
-#   windows_packages VERSION STAGE DIST   DIST/KANTRELL-VERSION-win64.zip, DIST/KANTRELL-VERSION-x64.msi
-#                                         with the same four files, and its winget manifests
+#   windows_packages VERSION STAGE DIST   DIST/KANTRELL-VERSION-win64.zip and
+#                                         DIST/KANTRELL-VERSION-x64.msi of the four files in
+#                                         STAGE, and the MSI's winget manifests
 #   winget_for_msi VERSION DIST           DIST/winget/... for the MSI in DIST as it is now
 #   release_sums DIST                     DIST/SHA256SUMS over every release file in DIST
 #
@@ -57,8 +58,9 @@ release_sums() {
     rm -f SHA256SUMS
     # A fixed order, whatever the locale: the archives, then the manifests by path.
     local files
-    files=$(find . -maxdepth 1 -type f \( -name 'KANTRELL-*-win64.zip' -o -name 'KANTRELL-*-x64.msi' \
-      -o -name 'kantrell_*_amd64.deb' \) -printf '%P\n' | LC_ALL=C sort)
+    files=$(find . -maxdepth 1 -type f \( -name 'KANTRELL-*-win64.zip' \
+      -o -name 'KANTRELL-*-x64.msi' -o -name 'kantrell_*_amd64.deb' \) -printf '%P\n' |
+      LC_ALL=C sort)
     if [ -d winget ]; then
       files+=$'\n'$(find winget -type f | LC_ALL=C sort)
     fi

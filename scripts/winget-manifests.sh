@@ -47,7 +47,8 @@ rm -rf "$dir"
 mkdir -p "$dir"
 header() {
   printf '# Created by scripts/winget-manifests.sh of KANTRELL %s.\n' "$version"
-  printf "# yaml-language-server: \$schema=https://aka.ms/winget-manifest.%s.1.12.0.schema.json\n\n" "$1"
+  printf "# yaml-language-server: \$schema=%s\n\n" \
+    "https://aka.ms/winget-manifest.$1.1.12.0.schema.json"
 }
 
 {

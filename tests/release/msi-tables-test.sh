@@ -45,7 +45,8 @@ ARPPRODUCTICON kantrell.ico
 SecureCustomProperties WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED
 EOF
 rows Icon "$msi" >/dev/null
-cmp -s Icon/Icon.kantrell.ico "$root/res/kantrell.ico" || fail "the uninstall entry's icon is not the program's"
+cmp -s Icon/Icon.kantrell.ico "$root/res/kantrell.ico" ||
+  fail "the uninstall entry's icon is not the program's"
 
 # One product code per version; a package code per package.
 declare -A products=() packages=()
@@ -61,7 +62,8 @@ for v in "$lower" "$version" "$higher"; do
 done
 expect "distinct product codes" "${#products[@]}" 3
 expect "distinct package codes" "${#packages[@]}" 3
-# The same version from the same files, built again elsewhere: the same bytes, product code included.
+# The same version from the same files, built again elsewhere: the same bytes, product code
+# included.
 mkdir "$work/again"
 TMPDIR="$work/again" "$root/scripts/build-msi.sh" "$version" "$dir/files" "$work/again/k.msi"
 cmp -s "$msi" "$work/again/k.msi" || fail "a second build of $version differs"
@@ -73,7 +75,7 @@ grep -qx 'Source: 2 (2)' <<<"$summary" || fail "not a compressed package: $summa
 grep -qx 'Version: 500 (1f4)' <<<"$summary" || fail "Windows Installer version: $summary"
 
 # --- Where it installs: C:\Program Files\KANTRELL, every component 64-bit. ----------------------
-expect "INSTALLDIR" "$(rows Directory "$msi" | awk -F'\t' '$1 == "INSTALLDIR" { print $2 "/" $3 }')" \
+expect "INSTALLDIR" "$(cell Directory INSTALLDIR 2 "$msi")/$(cell Directory INSTALLDIR 3 "$msi")" \
   "ProgramFiles64Folder/KANTRELL"
 expect "ProgramFiles64Folder" "$(cell Directory ProgramFiles64Folder 2 "$msi")" TARGETDIR
 expect "directories" "$(rows Directory "$msi" | wc -l)" 3
@@ -149,17 +151,19 @@ for bad in 1.2 1.2.3.4 256.0.0 1.256.0 1.0.65536 01.0.0 1.0.x ""; do
     [ -e "$work/bad.msi" ]; then
     fail "version '$bad' was taken"
   fi
-  grep -q "is not major.minor.build" "$work/bad.log" || fail "version '$bad': $(cat "$work/bad.log")"
+  grep -q "is not major.minor.build" "$work/bad.log" ||
+    fail "version '$bad': $(cat "$work/bad.log")"
 done
 # Anything wixl prints fails the build: here an attribute it does not know, which it would skip.
 mkdir -p "$work/tree/scripts" "$work/tree/packaging/windows" "$work/tree/res"
 cp "$root/scripts/build-msi.sh" "$work/tree/scripts/"
 cp "$root/res/kantrell.ico" "$work/tree/res/"
-sed 's|<File Id="LICENSE"|<File ShortName="LICENCE" Id="LICENSE"|' "$root/packaging/windows/kantrell.wxs" \
-  >"$work/tree/packaging/windows/kantrell.wxs"
-grep -q 'ShortName="LICENCE"' "$work/tree/packaging/windows/kantrell.wxs" || fail "no File to change"
-if SOURCE_DATE_EPOCH=1700000000 "$work/tree/scripts/build-msi.sh" "$version" "$dir/files" "$work/warned.msi" \
-  2>"$work/warned.log" || [ -e "$work/warned.msi" ]; then
+wxs="$work/tree/packaging/windows/kantrell.wxs"
+sed 's|<File Id="LICENSE"|<File ShortName="LICENCE" Id="LICENSE"|' \
+  "$root/packaging/windows/kantrell.wxs" >"$wxs"
+grep -q 'ShortName="LICENCE"' "$wxs" || fail "no File to change"
+if SOURCE_DATE_EPOCH=1700000000 "$work/tree/scripts/build-msi.sh" "$version" "$dir/files" \
+  "$work/warned.msi" 2>"$work/warned.log" || [ -e "$work/warned.msi" ]; then
   fail "a wixl warning did not fail the build"
 fi
 grep -q "ShortName" "$work/warned.log" || fail "wixl's warning not shown: $(cat "$work/warned.log")"

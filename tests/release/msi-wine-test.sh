@@ -87,8 +87,9 @@ expect_installed() {
   entries=$(values "$uninstall_key")
   has_entry "$code" "$entries" || fail "after $2: no uninstall entry for $v"
   local expected got
-  expected=$(printf '%s\t%s\n' DisplayName KANTRELL DisplayVersion "$v" Publisher "KANTRELL project" \
-    URLInfoAbout https://kantrell.example/ NoModify 0x1 NoRepair 0x1 | LC_ALL=C sort)
+  expected=$(printf '%s\t%s\n' DisplayName KANTRELL DisplayVersion "$v" \
+    Publisher "KANTRELL project" URLInfoAbout https://kantrell.example/ NoModify 0x1 NoRepair 0x1 |
+    LC_ALL=C sort)
   got=$(awk -F'\t' -v code="$code" '$1 == code { print $2 "\t" $3 }' <<<"$entries" |
     grep -E '^(DisplayName|DisplayVersion|Publisher|URLInfoAbout|NoModify|NoRepair)'$'\t' |
     LC_ALL=C sort)
@@ -113,7 +114,8 @@ expect_installed() {
 }
 
 # --- A clean prefix. ------------------------------------------------------------------------------
-if [ -d "$installed" ] || grep -qi "$(packed "$upgrade_code")" "$prefix/system.reg" 2>/dev/null; then
+if [ -d "$installed" ] ||
+  grep -qi "$(packed "$upgrade_code")" "$prefix/system.reg" 2>/dev/null; then
   echo "the prefix holds KANTRELL from an earlier run: making a new one"
   "$runner" "$state" --stop >/dev/null 2>&1 || true
   rm -rf "$prefix"
@@ -164,4 +166,5 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1
 fi
-echo "installed $lower, ran it, upgraded to $version, refused $lower, upgraded to $higher, uninstalled"
+echo "installed $lower, ran it, upgraded to $version, refused $lower, upgraded to $higher," \
+  "uninstalled"

@@ -49,7 +49,7 @@ sign() {  # sign DIST [VAR=VALUE...]: sign.sh with only the given signing variab
 }
 verify() { osslsigncode verify -CAfile cert.pem -in "$1" >verify.log 2>&1; }
 
-# --- Signed from the PKCS#12 file. -----------------------------------------------------------------
+# --- Signed from the PKCS#12 file. -------------------------------------------------------------
 release p12
 if sign p12 KANTRELL_SIGN_PKCS12=cert.p12 KANTRELL_SIGN_PASSWORD=test-password \
   KANTRELL_SIGN_CAFILE=cert.pem; then
@@ -76,7 +76,8 @@ if sign p12 KANTRELL_SIGN_PKCS12=cert.p12 KANTRELL_SIGN_PASSWORD=test-password \
 
   # One changed byte, in the program's code and in the MSI's cabinet: the digest no longer matches.
   cp p12/zip/KANTRELL.exe changed.exe
-  printf '\xff' | dd of=changed.exe bs=1 seek=$(($(stat -c %s changed.exe) / 3)) conv=notrunc 2>/dev/null
+  printf '\xff' |
+    dd of=changed.exe bs=1 seek=$(($(stat -c %s changed.exe) / 3)) conv=notrunc 2>/dev/null
   cp "p12/$msi" changed.msi
   cabinet=$(grep -obUaP 'MSCF' changed.msi | head -1 | cut -d: -f1)
   printf '\xff' | dd of=changed.msi bs=1 seek=$((cabinet + 3000)) conv=notrunc 2>/dev/null
@@ -86,7 +87,8 @@ if sign p12 KANTRELL_SIGN_PKCS12=cert.p12 KANTRELL_SIGN_PASSWORD=test-password \
     if verify "$file"; then
       fail "$file verifies"
     else
-      grep -q MISMATCH verify.log || fail "$file fails for another reason than its digest: $(cat verify.log)"
+      grep -q MISMATCH verify.log ||
+        fail "$file fails for another reason than its digest: $(cat verify.log)"
     fi
   done
   # Trusting another root, the signature does not verify either.
@@ -98,7 +100,8 @@ fi
 
 # --- Signed again from the PEM pair at the same time: the same bytes. ---------------------------
 release pem
-if sign pem KANTRELL_SIGN_CERT=cert.pem KANTRELL_SIGN_KEY=key.pem KANTRELL_SIGN_CAFILE=cert.pem; then
+if sign pem KANTRELL_SIGN_CERT=cert.pem KANTRELL_SIGN_KEY=key.pem \
+  KANTRELL_SIGN_CAFILE=cert.pem; then
   for file in "$zip" "$msi" SHA256SUMS; do
     cmp -s "p12/$file" "pem/$file" || fail "$file signed from the PEM pair differs"
   done

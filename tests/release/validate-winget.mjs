@@ -38,7 +38,7 @@ for (const file of process.argv.slice(2)) {
   const type = manifest?.ManifestType;
   const validate = validators[type];
   if (!validate) {
-    errors.push(`${name}: ManifestType ${JSON.stringify(type)} is none of ${Object.keys(validators)}`);
+    errors.push(`${name}: unknown ManifestType ${JSON.stringify(type)}`);
     continue;
   }
   if (manifests[type]) errors.push(`${name}: a second ${type} manifest`);
@@ -60,7 +60,8 @@ for (const key of ['PackageIdentifier', 'PackageVersion']) {
   if (values.size > 1) errors.push(`the manifests disagree on ${key}: ${[...values].join(', ')}`);
 }
 const { version, defaultLocale } = manifests;
-if (version && defaultLocale && version.manifest.DefaultLocale !== defaultLocale.manifest.PackageLocale) {
+const locale = defaultLocale?.manifest.PackageLocale;
+if (version && defaultLocale && version.manifest.DefaultLocale !== locale) {
   errors.push(`DefaultLocale ${version.manifest.DefaultLocale} has no locale manifest`);
 }
 

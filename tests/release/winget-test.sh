@@ -39,7 +39,10 @@ for line in "PackageVersion: $version" \
 done
 
 # One fault each, in a copy: the validation must catch it, and name the field.
-while IFS='|' read -r file from to what field; do
+# Columns: the manifest (Kantrell.Kantrell<this>.yaml), the sed pattern and its replacement, the
+# fault, and the field the validation must name.
+while IFS='|' read -r type from to what field; do
+  file=Kantrell.Kantrell$type.yaml
   rm -rf "$work/bad" && cp -r "$manifests" "$work/bad"
   sed -i "s|$from|$to|" "$work/bad/$file"
   cmp -s "$manifests/$file" "$work/bad/$file" && { fail "$what: nothing changed"; continue; }
@@ -49,12 +52,12 @@ while IFS='|' read -r file from to what field; do
     fail "$what: $(cat "$work/bad.log")"
   fi
 done <<'EOF'
-Kantrell.Kantrell.installer.yaml|InstallerSha256: \([0-9A-F]*\)|InstallerSha256: \1A|a hash one digit too long|InstallerSha256
-Kantrell.Kantrell.installer.yaml|^ReleaseDate: .*|ReleaseDate: 2026-02-30|a date that does not exist|ReleaseDate
-Kantrell.Kantrell.installer.yaml|^Scope: machine|Scope: computer|an unknown scope|Scope
-Kantrell.Kantrell.locale.en-US.yaml|^License: .*|License:|an empty licence|License
-Kantrell.Kantrell.yaml|^ManifestVersion: 1.12.0|ManifestVersion: 1.10.0|another manifest version|ManifestVersion
-Kantrell.Kantrell.yaml|^PackageVersion: .*|PackageVersion: 9.9.9|a version the other files do not have|PackageVersion
+.installer|InstallerSha256: \([0-9A-F]*\)|InstallerSha256: \1A|a hash too long|InstallerSha256
+.installer|^ReleaseDate: .*|ReleaseDate: 2026-02-30|a day that does not exist|ReleaseDate
+.installer|^Scope: machine|Scope: computer|an unknown scope|Scope
+.locale.en-US|^License: .*|License:|an empty licence|License
+|^ManifestVersion: 1.12.0|ManifestVersion: 1.10.0|another manifest version|ManifestVersion
+|^PackageVersion: .*|PackageVersion: 9.9.9|a version the other files lack|PackageVersion
 EOF
 
 [ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
