@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release files of HEAD twice, in two folders with different absolute paths and at two
-# different times, and checks that both builds give the same bytes.
+# different times, and checks that both builds give the same bytes: the zip, the MSI, the winget
+# manifests and the .deb, every file of the two release folders. The winget manifests are also
+# checked against the published schemas (tests/release/validate-winget.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(mktemp -d "${TMPDIR:-/tmp}/kantrell-reproducible.XXXXXX")
@@ -10,11 +12,12 @@ TMPDIR="$root/a" scripts/release.sh "$root/a/dist" >/dev/null
 sleep 2  # a different clock reading
 TMPDIR="$root/second-build-in-a-longer-path" scripts/release.sh "$root/b/dist" >/dev/null
 
-if ! cmp -s "$root/a/dist/SHA256SUMS" "$root/b/dist/SHA256SUMS"; then
+if ! diff -r "$root/a/dist" "$root/b/dist" >/dev/null; then
   echo "two builds of $(git rev-parse --short HEAD) differ (both kept in $root):" >&2
-  diff "$root/a/dist/SHA256SUMS" "$root/b/dist/SHA256SUMS" >&2 || true
+  diff -r "$root/a/dist" "$root/b/dist" >&2 || true
   exit 1
 fi
 echo "two builds of $(git rev-parse --short HEAD) are byte-identical:"
 cat "$root/a/dist/SHA256SUMS"
+node tests/release/validate-winget.mjs "$root"/a/dist/winget/manifests/k/Kantrell/Kantrell/*/*.yaml
 rm -rf "$root"

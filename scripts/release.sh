@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release files of the committed tree (HEAD) and writes them with their checksums:
 #   dist/KANTRELL-<version>-win64.zip   KANTRELL.exe, README.md, LICENSE, CHANGELOG.md
+#   dist/KANTRELL-<version>-x64.msi     the same four files for C:\Program Files\KANTRELL
+#   dist/winget/manifests/...           the MSI's winget manifests (scripts/winget-manifests.sh)
 #   dist/kantrell_<version>_amd64.deb   the Linux program, its man page, README and copyright
 #   dist/SHA256SUMS                     for `sha256sum -c SHA256SUMS`
 #
@@ -40,19 +42,18 @@ if ! (
 fi
 rm -f "$work.log"
 
-rm -f "$dist"/KANTRELL-*-win64.zip "$dist"/kantrell_*_amd64.deb "$dist/SHA256SUMS"
-zip=KANTRELL-$version-win64.zip
+rm -rf "$dist"/KANTRELL-*-win64.zip "$dist"/KANTRELL-*-x64.msi "$dist"/kantrell_*_amd64.deb \
+  "$dist/winget" "$dist/SHA256SUMS"
 stage="$work/stage"
 mkdir -p "$stage"
 cp "$work/build/windows/bin/KANTRELL.exe" "$work/README.md" "$work/LICENSE" "$work/CHANGELOG.md" \
   "$stage/"
-touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
-# -X: no extra fields (owners, Unix times); -D: no folder entries; the names in a fixed order.
-(cd "$stage" && zip -X -D -9 -q "$dist/$zip" KANTRELL.exe README.md LICENSE CHANGELOG.md)
+# The MSI's WiX source and build script come from the commit, like everything else.
+# shellcheck source=scripts/windows-packages.sh
+source "$work/scripts/windows-packages.sh"
+windows_packages "$version" "$stage" "$dist"
 cp "$work"/build/linux/kantrell_"$version"_amd64.deb "$dist/"
+release_sums "$dist"
 
-cd "$dist"
-sha256sum "$zip" "kantrell_${version}_amd64.deb" >SHA256SUMS
-sha256sum -c --quiet SHA256SUMS
-echo "release $version of $(git -C "$OLDPWD" rev-parse --short HEAD) in $dist:"
-cat SHA256SUMS
+echo "release $version of $(git rev-parse --short HEAD) in $dist:"
+cat "$dist/SHA256SUMS"

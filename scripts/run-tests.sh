@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the portable core on the host, the command-line fuzzer (about a
 # minute), kantrell for Linux against a private Xvfb with its Debian package, and KANTRELL.exe with
-# its Win32 and end-to-end tests under Wine in Xvfb; then checks that two release builds of the
-# committed tree are byte-identical (under a minute).
+# its Win32 and end-to-end tests under Wine in Xvfb, and its MSI (tables, installation under Wine,
+# signing, winget manifests); then checks that two release builds of the committed tree are
+# byte-identical (under a minute).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -9,6 +9,12 @@ apt-get install -y --no-install-recommends \
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 \
   wine wine64 xvfb x11-xserver-utils x11-utils imagemagick fonts-liberation \
   libx11-dev libxtst-dev libxft-dev libxrandr-dev pkg-config \
-  dpkg-dev file groff-base zip xdotool numlockx \
+  dpkg-dev file groff-base unzip zip xdotool numlockx \
   lintian devscripts shellcheck \
+  msitools openssl osslsigncode wixl \
   ca-certificates
+
+# The winget manifest validator's packages (ajv), exactly as tests/release/package-lock.json
+# pins them; Node.js 20 with npm comes with these machines, not from Debian.
+command -v npm >/dev/null || { echo "setup-debian.sh: npm (Node.js 20) is needed" >&2; exit 1; }
+npm ci --prefix "$(dirname "$0")/../tests/release" --ignore-scripts --no-audit --no-fund
