@@ -75,12 +75,18 @@ if sign p12 KANTRELL_SIGN_PKCS12=cert.p12 KANTRELL_SIGN_PASSWORD=test-password \
   grep -q " $deb\$" p12/SHA256SUMS || fail "SHA256SUMS lost the .deb"
 
   # One changed byte, in the program's code and in the MSI's cabinet: the digest no longer matches.
+  # The byte is inverted, so that it changes whatever it was.
+  invert() {
+    local byte
+    byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+    # shellcheck disable=SC2059  # the format is the escaped byte itself
+    printf "\\x$(printf %02x $((255 - byte)))" | dd of="$1" bs=1 seek="$2" conv=notrunc 2>/dev/null
+  }
   cp p12/zip/KANTRELL.exe changed.exe
-  printf '\xff' |
-    dd of=changed.exe bs=1 seek=$(($(stat -c %s changed.exe) / 3)) conv=notrunc 2>/dev/null
+  invert changed.exe $(($(stat -c %s changed.exe) / 3))
   cp "p12/$msi" changed.msi
   cabinet=$(grep -obUaP 'MSCF' changed.msi | head -1 | cut -d: -f1)
-  printf '\xff' | dd of=changed.msi bs=1 seek=$((cabinet + 3000)) conv=notrunc 2>/dev/null
+  invert changed.msi $((cabinet + 3000))
   cmp -s changed.exe p12/zip/KANTRELL.exe && fail "changed.exe was not changed"
   cmp -s changed.msi "p12/$msi" && fail "changed.msi was not changed"
   for file in changed.exe changed.msi; do
