@@ -29,12 +29,13 @@ set(KANTRELL_PROGRAM_SOURCES
   src/linux/main_linux.cpp
   src/linux/session_linux.cpp
   src/linux/system_linux.cpp
+  src/uinput/uinput_device.cpp
 )
 add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.cpp)
 target_compile_definitions(kantrell PRIVATE
   KANTRELL_DRAWING_MODULE="${KANTRELL_MODULE_DIR}/x11-drawing.so")
-target_link_libraries(kantrell PRIVATE kantrell_x11 kantrell_console kantrell_backend_choice
-                      ${CMAKE_DL_LIBS})
+target_link_libraries(kantrell PRIVATE kantrell_x11 kantrell_console kantrell_uinput
+                      kantrell_backend_choice ${CMAKE_DL_LIBS})
 add_dependencies(kantrell kantrell_x11_drawing)
 
 # --- Installation and the Debian package. -------------------------------------------------------
@@ -111,4 +112,4 @@ add_executable(kantrell_drawing_linked EXCLUDE_FROM_ALL ${KANTRELL_PROGRAM_SOURC
                src/x11/x11_drawing_loader.cpp src/x11/x11_drawing.cpp)
 target_compile_definitions(kantrell_drawing_linked PRIVATE KANTRELL_DRAWING_LINKED)
 target_link_libraries(kantrell_drawing_linked PRIVATE kantrell_x11 kantrell_console
-                      kantrell_backend_choice PkgConfig::KANTRELL_XDRAW)
+                      kantrell_uinput kantrell_backend_choice PkgConfig::KANTRELL_XDRAW)

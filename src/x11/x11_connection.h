@@ -24,6 +24,8 @@ class X11Connection {
   Outcome outcome() const { return outcome_; }
   // Usable only when outcome() is Outcome::Open.
   Display* display() const { return display_; }
+  // The server is Xwayland, the X server of a Wayland session.
+  bool xwayland() const;
 
  private:
   Display* display_ = nullptr;

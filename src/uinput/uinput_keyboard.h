@@ -1,0 +1,77 @@
+// The lock keys of a session reached through the kernel's input layer: a virtual keyboard
+// that the compositor (or the kernel's own console) takes like a plugged-in one. Its presses
+// change the session's lock state, and the session answers every change by writing the LEDs
+// of all its keyboards, this one included: that answer is the only view of the state there is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/lock_keys.h"
+#include "uinput/input_kernel.h"
+
+namespace kantrell {
+
+// How long each step may wait for the session's answer.
+struct AnswerBounds {
+  // From the device's creation to the first LEDs the session writes to it: the time the
+  // compositor takes to open a new keyboard, slow on a busy machine.
+  std::uint32_t pickupMs = 10'000;
+  // From a key press to the LEDs that show it.
+  std::uint32_t pressMs = 3'000;
+  // Presses of one key before kantrell gives up on it.
+  int pressAttempts = 3;
+};
+
+enum class Readiness {
+  ready,
+  noAccess,
+  noUinput,
+  failed,
+  noAnswer,       // the session never wrote the LEDs: no compositor took the device
+  noPressAnswer,  // the session took the device but its LEDs did not follow a press
+};
+
+class UinputKeyboard final : public Keyboard {
+ public:
+  explicit UinputKeyboard(InputKernel& kernel, AnswerBounds bounds = {})
+      : kernel_(kernel), bounds_(bounds) {}
+  ~UinputKeyboard() override;
+  UinputKeyboard(const UinputKeyboard&) = delete;
+  UinputKeyboard& operator=(const UinputKeyboard&) = delete;
+
+  // Makes the virtual keyboard and waits until the session has taken it and its LEDs show the
+  // session's state; only then may keys be read and toggled. Anything but ready leaves no
+  // device behind and nothing changed.
+  Readiness connect();
+
+  // The state the LEDs last showed; held where a physical keyboard holds the key down. Scroll
+  // Lock is unknown: the usual keymaps give it no lock action, so its LED says nothing.
+  LockState read(Lock lock) override;
+  // Presses the key until the LEDs show it toggled, a bounded number of times.
+  void toggle(Lock lock) override;
+
+  // What the LEDs show now, as kantrell last read them.
+  const Leds& leds() const { return leds_; }
+
+ private:
+  void apply(const std::vector<LedChange>& changes);
+  // Reads LED writes until `done` holds or `timeoutMs` has passed; whether it holds.
+  template <typename Done>
+  bool waitFor(std::uint32_t timeoutMs, Done done);
+  bool pressAndConfirm(Lock lock);
+
+  InputKernel& kernel_;
+  AnswerBounds bounds_;
+  bool created_ = false;
+  Leds leds_;
+  std::uint64_t changesRead_ = 0;
+};
+
+// The one line kantrell prints when the virtual keyboard is not ready.
+std::string refusalFor(Readiness readiness, const AnswerBounds& bounds);
+
+// A lock key's LED in a set of LEDs.
+bool& ledOf(Leds& leds, Lock lock);
+
+}  // namespace kantrell
