@@ -38,13 +38,8 @@ bool UinputKeyboard::waitFor(std::uint32_t timeoutMs, Done done) {
 
 bool UinputKeyboard::pressAndConfirm(Lock lock) {
   const bool wanted = !ledOf(leds_, lock);
-  // A press that the session has not confirmed in time is pressed again: the LEDs it writes
-  // are the whole state, so a late answer is still read right.
-  for (int attempt = 0; attempt < bounds_.pressAttempts; ++attempt) {
-    kernel_.tapKey(lock);
-    if (waitFor(bounds_.pressMs, [&] { return ledOf(leds_, lock) == wanted; })) return true;
-  }
-  return false;
+  kernel_.tapKey(lock);
+  return waitFor(bounds_.pressMs, [&] { return ledOf(leds_, lock) == wanted; });
 }
 
 Readiness UinputKeyboard::connect() {
@@ -114,9 +109,9 @@ std::string refusalFor(Readiness readiness, const AnswerBounds& bounds) {
       return "kantrell: the virtual keyboard could not be set up on /dev/uinput; nothing was "
              "changed.";
     case Readiness::noAnswer:
-      return "kantrell: no compositor took kantrell's virtual keyboard within " +
-             std::to_string(bounds.pickupMs / 1000) +
-             " s (it wrote no keyboard LEDs); nothing was changed.";
+      return "kantrell: no Wayland compositor took kantrell's virtual keyboard (/dev/uinput) "
+             "within " +
+             std::to_string(bounds.pickupMs / 1000) + " s; nothing was changed.";
     case Readiness::noPressAnswer:
       return "kantrell: the session took kantrell's virtual keyboard but did not answer its Num "
              "Lock presses within " +

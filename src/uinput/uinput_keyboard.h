@@ -17,10 +17,9 @@ struct AnswerBounds {
   // From the device's creation to the first LEDs the session writes to it: the time the
   // compositor takes to open a new keyboard, slow on a busy machine.
   std::uint32_t pickupMs = 10'000;
-  // From a key press to the LEDs that show it.
-  std::uint32_t pressMs = 3'000;
-  // Presses of one key before kantrell gives up on it.
-  int pressAttempts = 3;
+  // From a key press to the LEDs that show it. A press is never repeated: a late answer to the
+  // first would then toggle the key twice.
+  std::uint32_t pressMs = 5'000;
 };
 
 enum class Readiness {
@@ -48,7 +47,7 @@ class UinputKeyboard final : public Keyboard {
   // The state the LEDs last showed; held where a physical keyboard holds the key down. Scroll
   // Lock is unknown: the usual keymaps give it no lock action, so its LED says nothing.
   LockState read(Lock lock) override;
-  // Presses the key until the LEDs show it toggled, a bounded number of times.
+  // Presses the key once and waits, bounded, until the LEDs show it toggled.
   void toggle(Lock lock) override;
 
   // What the LEDs show now, as kantrell last read them.
