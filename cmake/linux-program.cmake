@@ -82,6 +82,10 @@ install(TARGETS kantrell_x11_drawing LIBRARY DESTINATION ${KANTRELL_MODULE_DIR})
 install(FILES ${KANTRELL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${KANTRELL_COPYRIGHT} ${KANTRELL_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kantrell)
+# Opt-in only: the udev rule that grants /dev/uinput for Wayland sessions is an example to copy,
+# never installed where udev would read it; so is the log-in autostart entry.
+install(FILES docs/examples/70-kantrell-uinput.rules docs/examples/kantrell-autostart.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kantrell/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kantrell)
@@ -92,8 +96,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put Num Lock, Scroll Lock and Caps Lock i
 # CPack puts the summary on the first line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kantrell on off off 3 s waits three seconds, then turns Num Lock on and Scroll Lock
 and Caps Lock off where they differ, and shows the result for five seconds. It works
-in X11 sessions (through XKB and XTEST) and on Linux virtual consoles, for session
-start-up scripts and display manager set-up scripts.")
+in X11 sessions (through XKB and XTEST), in Wayland sessions (through a virtual
+keyboard on /dev/uinput, access granted by an opt-in udev rule shipped as an example)
+and on Linux virtual consoles, for session start-up scripts and display manager
+set-up scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kantrell.example/")
