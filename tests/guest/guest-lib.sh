@@ -62,8 +62,7 @@ as_user() {
 
 # wait_for_socket PATH: until a compositor's socket exists.
 wait_for_socket() {
-  local i
-  for i in $(seq 600); do
+  for _ in $(seq 600); do
     [ -S "$1" ] && return 0
     sleep 0.1
   done
