@@ -38,8 +38,11 @@ scenario_sway() {
   # sway listens on the X socket and starts Xwayland for the first X client.
   local display
   display=:$(find /tmp/.X11-unix -name 'X*' -printf '%f\n' | sed 's/^X//' | head -n 1)
+  # What marks it as Xwayland: Debian 12's Xwayland 22.1 has no XWAYLAND extension yet, but its
+  # screen makes the _XWAYLAND_* atoms at start-up, and RandR names its outputs XWAYLANDn.
   as_user DISPLAY="$display" xdpyinfo -queryExtensions >/run/xdpyinfo.txt 2>&1 || true
-  say "Xwayland on $display: $(grep -m1 'vendor string' /run/xdpyinfo.txt)," \
-    "extensions: $(grep -o 'XWAYLAND[^ ]*' /run/xdpyinfo.txt | sort -u | tr '\n' ' ')"
+  as_user DISPLAY="$display" xlsatoms >/run/xlsatoms.txt 2>&1 || true
+  say "Xwayland on $display: extension XWAYLAND $(grep -c 'XWAYLAND ' /run/xdpyinfo.txt)," \
+    "atoms $(grep -o '_XWAYLAND[A-Z_]*' /run/xlsatoms.txt | tr '\n' ' ')"
   case_words xwayland-only "on on" "off x off" "off off" /run/wev.log as_user DISPLAY="$display"
 }
