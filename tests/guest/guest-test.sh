@@ -21,7 +21,8 @@ case "$build$here" in *[[:space:]]*) echo "guest: paths with blanks cannot go on
 state=$build/guest
 mkdir -p "$state"
 initrd=$state/initrd-$version.gz
-[ -s "$initrd" ] || "$here/make-initramfs.sh" "$version" "$initrd"
+# Made anew each time (well under a second), so that it never lags behind its scripts.
+"$here/make-initramfs.sh" "$version" "$initrd"
 
 results=$(mktemp -d "$state/$scenario.XXXXXX")
 trap 'rm -rf "$results"' EXIT
