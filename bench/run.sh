@@ -23,6 +23,11 @@ source scripts/wine-session.sh
 wine_session kantrell_bench build/windows/bench "${KANTRELL_BENCH_DISPLAY:-:75}"
 figures=$(wine_run build/windows/bin/kantrell_bench.exe "$runs" | tr -d '\r' | sed 's/^## /### /')
 
+# Wayland sessions in the emulated machine: the guest tier's sway and weston runs.
+cmake --build --preset linux >/dev/null
+ctest --preset linux -R '^guest_(sway|weston)$' >/dev/null
+guest_figures=$(bench/guest-figures.sh build/linux)
+
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
   echo "# KANTRELL.exe and kantrell measured"
@@ -49,6 +54,16 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo
   echo "$linux_figures"
   sed 's/^## /### /' bench/NOTES-linux.md
+  echo
+  echo "## kantrell in Wayland sessions, in an emulated machine"
+  echo
+  echo "From the guest tier (\`tests/guest/\`): Debian's kernel in QEMU with software emulation," \
+       "sway $(dpkg-query -W -f='${Version}' sway) and weston $(dpkg-query -W -f='${Version}' weston)," \
+       "times from the guest's monotonic clock."
+  echo
+  echo "$guest_figures"
+  echo
+  cat bench/NOTES-guest.md
 } > bench/REPORT.md.new
 mv bench/REPORT.md.new bench/REPORT.md
 echo "wrote bench/REPORT.md"

@@ -34,6 +34,7 @@ set(KANTRELL_PROGRAM_SOURCES
   src/linux/main_linux.cpp
   src/linux/session_linux.cpp
   src/linux/system_linux.cpp
+  src/uinput/uinput_device.cpp
 )
 add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.cpp)
 # The program links the parts of the C++ runtime it uses: loading and binding libstdc++, libm and
@@ -44,7 +45,7 @@ add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.c
 target_link_options(kantrell PRIVATE -static-libstdc++ -static-libgcc)
 target_compile_definitions(kantrell PRIVATE
   KANTRELL_DRAWING_MODULE="${KANTRELL_MODULE_DIR}/x11-drawing.so")
-target_link_libraries(kantrell PRIVATE kantrell_app kantrell_x11 kantrell_console
+target_link_libraries(kantrell PRIVATE kantrell_app kantrell_x11 kantrell_console kantrell_uinput
                       kantrell_backend_choice ${CMAKE_DL_LIBS})
 add_dependencies(kantrell kantrell_x11_drawing)
 
@@ -102,6 +103,10 @@ install(TARGETS kantrell_x11_drawing LIBRARY DESTINATION ${KANTRELL_MODULE_DIR})
 install(FILES ${KANTRELL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${KANTRELL_COPYRIGHT} ${KANTRELL_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kantrell)
+# Opt-in only: the udev rule that grants /dev/uinput for Wayland sessions is an example to copy,
+# never installed where udev would read it; so is the log-in autostart entry.
+install(FILES docs/examples/70-kantrell-uinput.rules docs/examples/kantrell-autostart.desktop
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kantrell/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kantrell)
@@ -113,8 +118,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put Num Lock, Scroll Lock and Caps Lock i
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kantrell waits the given number of seconds, then presses each lock key
 (Num Lock, Scroll Lock, Caps Lock) whose state differs from the one named on
 its command line, and can show what was asked for during five seconds.
-It works in X11 sessions (through XKB and XTEST) and on Linux virtual
-consoles, from session start-up and display manager set-up scripts.")
+It works in X11 sessions (through XKB and XTEST), in Wayland sessions
+(through a virtual keyboard on /dev/uinput, access granted by an opt-in udev
+rule shipped as an example) and on Linux virtual consoles, from session
+start-up and display manager set-up scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kantrell.example/")
@@ -136,4 +143,4 @@ add_executable(kantrell_drawing_linked EXCLUDE_FROM_ALL ${KANTRELL_PROGRAM_SOURC
                src/x11/x11_drawing_loader.cpp src/x11/x11_drawing.cpp)
 target_compile_definitions(kantrell_drawing_linked PRIVATE KANTRELL_DRAWING_LINKED)
 target_link_libraries(kantrell_drawing_linked PRIVATE kantrell_app kantrell_x11 kantrell_console
-                      kantrell_backend_choice PkgConfig::KANTRELL_XDRAW)
+                      kantrell_uinput kantrell_backend_choice PkgConfig::KANTRELL_XDRAW)

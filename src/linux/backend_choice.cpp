@@ -39,14 +39,9 @@ std::string reasonClause(std::string_view reason) {
 }  // namespace
 
 BackendChoice chooseBackend(SessionFacts& facts) {
-  if (facts.waylandSession()) {
-    return {Backend::Refused,
-            "kantrell: this is a Wayland session, whose compositor keeps the lock keys to itself; "
-            "X11 would change only Xwayland's copy. Run kantrell in an X11 session or on a Linux "
-            "virtual console."};
-  }
+  if (facts.waylandSession()) return {Backend::Uinput, {}};
   const X11Status x11 = facts.x11();
-  if (x11 == X11Status::Usable) return {Backend::X11, {}};
+  if (x11 == X11Status::Usable) return {facts.xwayland() ? Backend::Uinput : Backend::X11, {}};
   if (facts.virtualConsole()) return {Backend::Console, {}};
 
   const std::string display = "\"" + printable(facts.displayName()) + "\"";

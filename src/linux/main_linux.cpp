@@ -1,5 +1,5 @@
 // Entry point of kantrell, the Linux program: the words from the argument list, the lock keys
-// of the X server or of the virtual console, the same run as on Windows.
+// of a Wayland session, the X server or the virtual console, the same run as on Windows.
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -14,6 +14,8 @@
 #include "linux/system_linux.h"
 #include "status/status_display.h"
 #include "toolkit/clock.h"
+#include "uinput/uinput_device.h"
+#include "uinput/uinput_keyboard.h"
 #include "x11/keyboard_x11.h"
 #include "x11/window_toolkit_x11.h"
 
@@ -27,11 +29,12 @@ constexpr char kUsage[] =
     "  word 2   Scroll Lock, the same way\n"
     "  word 3   Caps Lock, the same way\n"
     "  word 4   seconds to wait before any key is touched (default 0)\n"
-    "  word 5   s or S shows the status: a window for five seconds on X11, three lines on a\n"
-    "           console\n"
+    "  word 5   s or S shows the status: a window for five seconds on X11 (and through\n"
+    "           Xwayland), three lines on a console or in a Wayland session without one\n"
     "\n"
-    "Works in an X11 session and on a Linux virtual console, not in a Wayland session. The exit\n"
-    "status is 0, or 1 when there is neither (a line on standard error says why).\n"
+    "Works in Wayland sessions (through /dev/uinput), X11 sessions and on Linux virtual\n"
+    "consoles. The exit status is 0, or 1 when none can be used (a line on standard error says\n"
+    "why).\n"
     "\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
@@ -65,6 +68,35 @@ int main(int argc, char** argv) {
   const BackendChoice choice = chooseBackend(session);
   LinuxTimer timer;
   switch (choice.backend) {
+    case Backend::Uinput: {
+      UinputDevice device;
+      const AnswerBounds bounds;
+      UinputKeyboard keyboard(device, bounds);
+      const Readiness readiness = keyboard.connect();
+      if (readiness != Readiness::ready) {
+        std::fprintf(stderr, "%s\n", refusalFor(readiness, bounds).c_str());
+        return 1;
+      }
+      // The status window through Xwayland where the session has one, else the three lines.
+      int exitCode = 0;
+      if (session.x11() == X11Status::Usable) {
+        X11WindowToolkit toolkit(session.connection().display());
+        MonotonicCounter counter;
+        CounterClock clock(counter);
+        WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
+        Platform platform{keyboard, timer, status};
+        exitCode = runProgram(words, platform);
+      } else {
+        TextStatusDisplay status(stdout);
+        Platform platform{keyboard, timer, status};
+        exitCode = runProgram(words, platform);
+      }
+      if (const std::optional<Lock> lock = keyboard.unanswered()) {
+        std::fprintf(stderr, "%s\n", unansweredLine(*lock, bounds).c_str());
+        return 1;
+      }
+      return exitCode;
+    }
     case Backend::X11: {
       X11Keyboard keyboard(session.connection().display());
       X11WindowToolkit toolkit(session.connection().display());

@@ -33,6 +33,8 @@ X11Status LinuxSession::x11() {
   return X11Status::Usable;
 }
 
+bool LinuxSession::xwayland() { return connection_ && connection_->xwayland(); }
+
 std::string LinuxSession::displayName() { return std::string(variable("DISPLAY")); }
 
 std::string LinuxSession::x11Reason() {

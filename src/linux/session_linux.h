@@ -15,6 +15,7 @@ class LinuxSession final : public SessionFacts {
  public:
   bool waylandSession() override;
   X11Status x11() override;
+  bool xwayland() override;
   std::string displayName() override;
   std::string x11Reason() override;
   bool virtualConsole() override;

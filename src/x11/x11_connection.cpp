@@ -70,6 +70,15 @@ X11Connection::X11Connection() {
   outcome_ = Outcome::Open;
 }
 
+bool X11Connection::xwayland() const {
+  if (display_ == nullptr) return false;
+  // Xwayland 23.1 and later name themselves with an extension; older ones (Debian 12 has 22.1)
+  // only by the atom their screen makes at start-up, which no other X server has.
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error) ||
+         XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", True) != None;
+}
+
 X11Connection::~X11Connection() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }

@@ -30,6 +30,8 @@ class X11Connection {
   // What the server or the library said when the display could not be opened, as it said it
   // (any bytes); empty when nothing was said.
   const std::string& serverReason() const { return serverReason_; }
+  // The server is Xwayland, the X server of a Wayland session.
+  bool xwayland() const;
 
  private:
   Display* display_ = nullptr;

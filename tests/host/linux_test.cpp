@@ -1,5 +1,5 @@
 // The Linux program's portable decisions: which backend a session gets, and the arithmetic of
-// a virtual console's keyboard flags.
+// a virtual console's keyboard flags. (The virtual keyboard's loop is in uinput_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +17,7 @@ class FakeSession final : public SessionFacts {
   bool wayland = false;
   X11Status x11Status = X11Status::NoDisplay;
   bool console = false;
+  bool isXwayland = false;
   std::vector<std::string> asked;
 
   bool waylandSession() override {
@@ -26,6 +27,10 @@ class FakeSession final : public SessionFacts {
   X11Status x11() override {
     asked.push_back("x11");
     return x11Status;
+  }
+  bool xwayland() override {
+    asked.push_back("xwayland");
+    return isXwayland;
   }
   std::string display = ":7";
   std::string reason;
@@ -41,26 +46,51 @@ TEST(BackendChoiceTest, WaylandThenX11ThenTheConsole) {
   struct Row {
     bool wayland;
     X11Status x11;
+    bool xwayland;
     bool console;
     Backend backend;
     std::vector<std::string> asked;
   };
   for (const Row& row : {
-           Row{false, X11Status::Usable, true, Backend::X11, {"wayland", "x11"}},
-           Row{false, X11Status::NoDisplay, true, Backend::Console, {"wayland", "x11", "console"}},
+           Row{false, X11Status::Usable, false, true, Backend::X11, {"wayland", "x11", "xwayland"}},
            Row{false,
-               X11Status::Unreachable,
+               X11Status::NoDisplay,
+               false,
                true,
                Backend::Console,
                {"wayland", "x11", "console"}},
-           Row{false, X11Status::NoXkb, true, Backend::Console, {"wayland", "x11", "console"}},
+           Row{false,
+               X11Status::Unreachable,
+               false,
+               true,
+               Backend::Console,
+               {"wayland", "x11", "console"}},
+           Row{false,
+               X11Status::NoXkb,
+               false,
+               true,
+               Backend::Console,
+               {"wayland", "x11", "console"}},
            // Xwayland answers on DISPLAY, but its lock state is its own: never touched.
-           Row{true, X11Status::Usable, true, Backend::Refused, {"wayland"}},
-           Row{false, X11Status::NoDisplay, false, Backend::Refused, {"wayland", "x11", "console"}},
+           Row{true, X11Status::Usable, true, true, Backend::Uinput, {"wayland"}},
+           // A Wayland session whose variables were dropped (sudo, cron) still has Xwayland.
+           Row{false,
+               X11Status::Usable,
+               true,
+               false,
+               Backend::Uinput,
+               {"wayland", "x11", "xwayland"}},
+           Row{false,
+               X11Status::NoDisplay,
+               false,
+               false,
+               Backend::Refused,
+               {"wayland", "x11", "console"}},
        }) {
     FakeSession session;
     session.wayland = row.wayland;
     session.x11Status = row.x11;
+    session.isXwayland = row.xwayland;
     session.console = row.console;
     const BackendChoice choice = chooseBackend(session);
     EXPECT_EQ(choice.backend, row.backend);
@@ -71,18 +101,15 @@ TEST(BackendChoiceTest, WaylandThenX11ThenTheConsole) {
 
 TEST(BackendChoiceTest, ARefusalIsOneLineThatSaysWhyAndWhatWouldWork) {
   struct Row {
-    bool wayland;
     X11Status x11;
     std::string why;
   };
   for (const Row& row : {
-           Row{true, X11Status::Usable, "Wayland"},
-           Row{false, X11Status::NoDisplay, "DISPLAY is not set"},
-           Row{false, X11Status::Unreachable, "cannot open the X display \":7\""},
-           Row{false, X11Status::NoXkb, "no XKB"},
+           Row{X11Status::NoDisplay, "DISPLAY is not set"},
+           Row{X11Status::Unreachable, "cannot open the X display \":7\""},
+           Row{X11Status::NoXkb, "no XKB"},
        }) {
     FakeSession session;
-    session.wayland = row.wayland;
     session.x11Status = row.x11;
     const std::string refusal = chooseBackend(session).refusal;
     EXPECT_EQ(refusal.rfind("kantrell: ", 0), 0u) << refusal;

@@ -2,7 +2,8 @@
 # The layout rules of src/, checked on every file:
 #  - the portable folders include only themselves and the portable folders before them
 #    (core <- toolkit <- status <- app), and no system header of any platform;
-#  - each platform folder (win32, x11, console) includes the portable folders and itself only;
+#  - each platform folder (win32, x11, console, uinput) includes the portable folders and itself
+#    only;
 #    linux, which holds the Linux main, may include every folder but win32; nothing includes linux;
 #  - Windows headers only in src/win32/, X11 headers only in src/x11/, and POSIX and Linux kernel
 #    headers never in the portable folders nor in src/win32/.
@@ -23,8 +24,8 @@ for file in $(find . -name '*.h' -o -name '*.cpp' -o -name '*.in' | sort); do
     toolkit) allowed='core|toolkit' ;;
     status) allowed='core|toolkit|status' ;;
     app) allowed="$portable" ;;
-    win32 | x11 | console) allowed="$portable|$folder" ;;
-    linux) allowed="$portable|x11|console|linux" ;;
+    win32 | x11 | console | uinput) allowed="$portable|$folder" ;;
+    linux) allowed="$portable|x11|console|uinput|linux" ;;
     *) allowed='' ;;
   esac
   portable_file=false

@@ -17,10 +17,14 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 module=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kantrell/x11-drawing.so
 for path in ./usr/bin/kantrell ./usr/share/man/man1/kantrell.1.gz \
             "$module" ./usr/share/doc/kantrell/README.md \
-            ./usr/share/doc/kantrell/copyright ./usr/share/doc/kantrell/changelog.gz; do
+            ./usr/share/doc/kantrell/copyright ./usr/share/doc/kantrell/changelog.gz \
+            ./usr/share/doc/kantrell/examples/70-kantrell-uinput.rules \
+            ./usr/share/doc/kantrell/examples/kantrell-autostart.desktop; do
   grep -qx "$path" <<<"$contents" || fail "no $path in the package"
 done
 
+# The uinput rule is opt-in: nothing in the package is where udev reads rules.
+! grep -Eq '^\./(usr/)?lib/udev/|^\./etc/udev/' <<<"$contents" || fail "a udev rule is installed active"
 [ "$(dpkg-deb -f "$deb" Package)" = kantrell ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libx11-6 libxtst6 libxft2 libxrandr2; do

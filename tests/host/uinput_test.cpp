@@ -1,0 +1,245 @@
+// The virtual keyboard's closed loop against a simulated session: when the compositor picks the
+// device up, which LEDs it writes back and when, and what it does with each press.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "uinput/uinput_keyboard.h"
+
+namespace kantrell {
+namespace {
+
+// A session's input layer: the kernel's rule that a device hears only the LEDs that change, a
+// compositor that takes the device after a while and writes the LEDs at every change, and a
+// clock that moves only while kantrell waits.
+class FakeSession final : public InputKernel {
+ public:
+  DeviceOutcome outcome = DeviceOutcome::created;
+  // wlroots: each keyboard keeps its own state, a new one starts with no locks, and a group of
+  // keyboards takes the state of the one that changed last. Otherwise one state per seat.
+  bool perKeyboardState = false;
+  std::optional<std::uint64_t> pickupAfterMs = 150;  // empty: no compositor takes the device
+  std::uint64_t answerAfterMs = 8;
+  bool answersPresses = true;
+  Leds session;  // what the session's keyboards show
+  std::map<Lock, bool> held;
+  bool keysVisible = true;
+
+  std::uint64_t now = 0;
+  std::uint64_t pickedUpAt = 0;
+  std::vector<std::pair<std::uint64_t, Lock>> taps;  // taken or lost
+  bool exists = false;
+  int destroyed = 0;
+
+  DeviceOutcome createKeyboard() override {
+    if (outcome != DeviceOutcome::created) return outcome;
+    exists = true;
+    if (pickupAfterMs) {
+      pickedUpAt = now + *pickupAfterMs;
+      // wlroots writes the new keyboard's own state, not the seat's.
+      writes_.push_back({pickedUpAt, perKeyboardState ? Leds{} : session});
+    }
+    return outcome;
+  }
+  void destroyKeyboard() override {
+    exists = false;
+    ++destroyed;
+  }
+  void writeLeds(const Leds& leds) override { deviceLeds_ = leds; }
+  void tapKey(Lock lock) override {
+    taps.push_back({now, lock});
+    if (!pickupAfterMs || now < pickedUpAt) return;  // the compositor has not opened it yet
+    if (lock == Lock::scroll) return;                // no lock action in the keymap
+    if (perKeyboardState) {
+      ledOf(own_, lock) = !ledOf(own_, lock);
+      session = own_;
+    } else {
+      ledOf(session, lock) = !ledOf(session, lock);
+    }
+    if (answersPresses) writes_.push_back({now + answerAfterMs, session});
+  }
+  std::vector<LedChange> readLeds(std::uint32_t timeoutMs) override {
+    for (auto write = writes_.begin(); write != writes_.end(); ++write) {
+      if (write->first > now + timeoutMs) continue;
+      now = std::max(now, write->first);
+      Leds leds = write->second;
+      writes_.erase(write);
+      std::vector<LedChange> changes;
+      for (const Lock lock : kLocksInOrder) {
+        if (ledOf(deviceLeds_, lock) != ledOf(leds, lock)) {
+          ledOf(deviceLeds_, lock) = ledOf(leds, lock);
+          changes.push_back({lock, ledOf(deviceLeds_, lock)});
+        }
+      }
+      return changes;
+    }
+    now += timeoutMs;
+    return {};
+  }
+  std::uint64_t nowMs() override { return now; }
+  std::optional<bool> keyHeld(Lock lock) override {
+    if (!keysVisible) return std::nullopt;
+    return held[lock];
+  }
+
+  // The user presses a key on a physical keyboard at `at`.
+  void userToggles(Lock lock, std::uint64_t at) {
+    ledOf(session, lock) = !ledOf(session, lock);
+    writes_.push_back({at, session});
+  }
+
+ private:
+  Leds deviceLeds_;
+  Leds own_;
+  std::vector<std::pair<std::uint64_t, Leds>> writes_;
+};
+
+LockRequest requestOf(const char16_t* num, const char16_t* scroll, const char16_t* caps) {
+  LockRequest request;
+  request.numWord = num;
+  request.scrollWord = scroll;
+  request.capsWord = caps;
+  return request;
+}
+
+TEST(UinputKeyboardTest, SetsWhatTheWordsAskInBothKindsOfSession) {
+  struct Row {
+    bool perKeyboardState;
+    Leds from;
+    const char16_t* num;
+    const char16_t* caps;
+    bool wantNum, wantCaps;
+  };
+  for (const Row& row : {
+           Row{false, {false, true, false}, u"on", u"off", true, false},
+           Row{false, {true, false, false}, u"off", u"on", false, true},
+           Row{false, {true, true, false}, u"on", u"on", true, true},
+           Row{false, {true, true, false}, u"x", u"", true, true},  // left alone
+           Row{true, {false, true, false}, u"on", u"off", true, false},
+           Row{true, {true, false, false}, u"off", u"on", false, true},
+           Row{true, {true, true, false}, u"on", u"on", true, true},
+       }) {
+    FakeSession session;
+    session.perKeyboardState = row.perKeyboardState;
+    session.session = row.from;
+    {
+      UinputKeyboard keyboard(session);
+      ASSERT_EQ(keyboard.connect(), Readiness::ready);
+      syncLockKeys(keyboard, requestOf(row.num, u"", row.caps));
+    }
+    EXPECT_EQ(session.session.num, row.wantNum) << row.perKeyboardState;
+    EXPECT_EQ(session.session.caps, row.wantCaps) << row.perKeyboardState;
+    EXPECT_FALSE(session.exists) << "the device is removed at the end";
+    ASSERT_FALSE(session.taps.empty());
+    EXPECT_GE(session.taps.front().first, session.pickedUpAt) << "no key before the answer";
+  }
+}
+
+TEST(UinputKeyboardTest, NothingBeforeTheFirstReadThenTwoNumLockPressesThenWhatDiffers) {
+  FakeSession session;
+  session.session = {true, false, false};
+  UinputKeyboard keyboard(session);
+  ASSERT_EQ(keyboard.connect(), Readiness::ready);
+  EXPECT_TRUE(session.taps.empty()) << "no key is pressed before the wait";
+  EXPECT_EQ(keyboard.read(Lock::num), LockState::on);
+  EXPECT_EQ(session.taps.size(), 2u);
+  EXPECT_EQ(session.session.num, true) << "two presses leave Num Lock as it was";
+  syncLockKeys(keyboard, requestOf(u"on", u"on", u"on"));
+  ASSERT_EQ(session.taps.size(), 3u);
+  EXPECT_EQ(session.taps.back().second, Lock::caps);
+}
+
+TEST(UinputKeyboardTest, AfterAnUnansweredPressNoKeyIsReadOrPressed) {
+  FakeSession session;
+  session.answersPresses = false;
+  const AnswerBounds bounds;
+  UinputKeyboard keyboard(session, bounds);
+  ASSERT_EQ(keyboard.connect(), Readiness::ready);
+  const std::uint64_t readAt = session.now;
+  syncLockKeys(keyboard, requestOf(u"on", u"on", u"on"));
+  EXPECT_EQ(session.taps.size(), 1u) << "the first settling press only";
+  EXPECT_EQ(session.now - readAt, bounds.pressMs) << "waited exactly the bound, once";
+  EXPECT_EQ(keyboard.unanswered(), Lock::num);
+  EXPECT_EQ(keyboard.read(Lock::caps), LockState::unknown);
+  const std::string line = unansweredLine(Lock::num, bounds);
+  EXPECT_EQ(line.rfind("kantrell: ", 0), 0u) << line;
+  EXPECT_NE(line.find("Num Lock may have changed"), std::string::npos) << line;
+}
+
+TEST(UinputKeyboardTest, HeldKeysAndScrollLockAreLeftAlone) {
+  FakeSession session;
+  session.held[Lock::caps] = true;
+  UinputKeyboard keyboard(session);
+  ASSERT_EQ(keyboard.connect(), Readiness::ready);
+  EXPECT_EQ(keyboard.read(Lock::caps), LockState::held);
+  EXPECT_EQ(keyboard.read(Lock::num), LockState::off);
+  EXPECT_EQ(keyboard.read(Lock::scroll), LockState::unknown);
+  const std::size_t settled = session.taps.size();
+  syncLockKeys(keyboard, requestOf(u"x", u"on", u"on"));
+  EXPECT_EQ(session.taps.size(), settled);
+
+  // Where no keyboard's keys can be read, a key counts as released.
+  session.keysVisible = false;
+  EXPECT_EQ(keyboard.read(Lock::caps), LockState::off);
+}
+
+TEST(UinputKeyboardTest, AKeyTheUserPressesWhileKantrellWaitsIsReadAsItIsNow) {
+  FakeSession session;
+  UinputKeyboard keyboard(session);
+  ASSERT_EQ(keyboard.connect(), Readiness::ready);
+  session.userToggles(Lock::caps, session.now + 1000);
+  session.now += 2000;  // kantrell's wait
+  EXPECT_EQ(keyboard.read(Lock::caps), LockState::on);
+  syncLockKeys(keyboard, requestOf(u"", u"", u"on"));
+  EXPECT_TRUE(session.session.caps);
+}
+
+TEST(UinputKeyboardTest, RefusesWithoutADeviceOrAnAnswerAndChangesNothing) {
+  struct Row {
+    const char* why;
+    DeviceOutcome outcome;
+    bool pickedUp;
+    Readiness readiness;
+  };
+  for (const Row& row : {
+           Row{"no access", DeviceOutcome::noAccess, true, Readiness::noAccess},
+           Row{"no uinput", DeviceOutcome::noUinput, true, Readiness::noUinput},
+           Row{"set-up failed", DeviceOutcome::failed, true, Readiness::failed},
+           Row{"no compositor", DeviceOutcome::created, false, Readiness::noAnswer},
+       }) {
+    FakeSession session;
+    session.outcome = row.outcome;
+    if (!row.pickedUp) session.pickupAfterMs.reset();
+    session.session = {true, false, false};
+    const AnswerBounds bounds;
+    UinputKeyboard keyboard(session, bounds);
+    EXPECT_EQ(keyboard.connect(), row.readiness) << row.why;
+    EXPECT_FALSE(session.exists) << row.why;
+    if (row.pickedUp) continue;
+    EXPECT_TRUE(session.taps.empty()) << row.why;
+    EXPECT_EQ(session.now, bounds.pickupMs) << "waited exactly the bound";
+  }
+}
+
+TEST(UinputKeyboardTest, ARefusalIsOneLineThatSaysWhatWouldWork) {
+  struct Row {
+    Readiness readiness;
+    std::string says;
+  };
+  for (const Row& row : {
+           Row{Readiness::noAccess, "70-kantrell-uinput.rules"},
+           Row{Readiness::noUinput, "modprobe uinput"},
+           Row{Readiness::failed, "/dev/uinput"},
+           Row{Readiness::noAnswer, "within 10 s"},
+       }) {
+    const std::string refusal = refusalFor(row.readiness, AnswerBounds{});
+    EXPECT_EQ(refusal.rfind("kantrell: ", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find(row.says), std::string::npos) << refusal;
+    for (const char c : refusal) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << refusal;
+  }
+}
+
+}  // namespace
+}  // namespace kantrell
