@@ -2,10 +2,14 @@
 
 namespace kantrell {
 
+namespace {
+
 bool togglesFor(LockState state, const Text& word) {
   return (state == LockState::on && textEquals(word, u"off")) ||
          (state == LockState::off && textEquals(word, u"on"));
 }
+
+}  // namespace
 
 LockState syncLockKey(Keyboard& keyboard, Lock lock, const Text& word) {
   const LockState state = keyboard.read(lock);

@@ -35,11 +35,9 @@ struct LockStates {
   LockState capsState = LockState::unknown;
 };
 
-// Whether a key read in `state` is toggled for `word`: exactly off and "on", or exactly on and
-// "off". A held or unknown key, and any other word, leave it alone.
-bool togglesFor(LockState state, const Text& word);
-
-// Reads one key and toggles it when togglesFor says so. Gives back what was read.
+// Reads one key and toggles it when it is exactly off and the word is "on", or exactly on and the
+// word is "off"; a held or unknown key, and any other word, leave it alone. Gives back what was
+// read.
 LockState syncLockKey(Keyboard& keyboard, Lock lock, const Text& word);
 
 // Num Lock, then Scroll Lock, then Caps Lock; each read right before its own decision, after the
