@@ -43,25 +43,35 @@ bool isWaitLoopCall(const winelog::Call& call) {
          call.function == "user32.MsgWaitForMultipleObjects";
 }
 
-TEST(ExactCalls, OneRunWithTheStatusWindowUnderRelay) {
+// One run of the shipped program with the relay on `functions`: its own calls to them, each
+// argument cut to its low half. Empty, with the reason recorded, when the run did not finish.
+std::vector<winelog::Call> relayedCalls(const wchar_t* functions, const wchar_t* commandLine) {
   const winelog::WineOutput output;
-  if (!probe::underWine() || !output.available()) GTEST_SKIP() << "reads Wine's relay log";
   const std::wstring program = probe::ownDirectory() + L"KANTRELL.exe";
   const auto image = pe::Image::load(program);
-  ASSERT_TRUE(image.has_value());
-
+  EXPECT_TRUE(image.has_value());
+  if (!image) return {};
   probe::Run run;
   {
-    const winelog::RelayFilter filter(kRelayed);
-    run = probe::run(program, L"KANTRELL.exe on on on 1 s", 60'000,
+    const winelog::RelayFilter filter(functions);
+    run = probe::run(program, commandLine, 60'000,
                      probe::withEnvironment({L"WINEDEBUG=+relay,+loaddll,+pid"}));
   }
-  ASSERT_TRUE(run.finished);
+  EXPECT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0u);
+  if (!run.finished) return {};
   std::vector<winelog::Call> calls =
       winelog::programCalls(output.writtenSince(), "KANTRELL.exe", image->sizeOfImage());
-  ASSERT_FALSE(calls.empty()) << "no relayed call found in the log";
   for (winelog::Call& call : calls) call.arguments = lowHalves(call.arguments);
+  return calls;
+}
+
+bool relayReadable() { return probe::underWine() && winelog::WineOutput().available(); }
+
+TEST(ExactCalls, OneRunWithTheStatusWindowUnderRelay) {
+  if (!relayReadable()) GTEST_SKIP() << "reads Wine's relay log";
+  const std::vector<winelog::Call> calls = relayedCalls(kRelayed, L"KANTRELL.exe on on on 1 s");
+  ASSERT_FALSE(calls.empty()) << "no relayed call found in the log";
 
   // The display loop: every wait with the mask Windows 7 knows, every take with the same flags.
   int waits = 0;
@@ -131,24 +141,11 @@ constexpr wchar_t kWindowCalls[] =
     L"user32.RedrawWindow";
 
 TEST(ExactCalls, TheStatusWindowIsBuiltInItsOrderWithItsStyles) {
-  const winelog::WineOutput output;
-  if (!probe::underWine() || !output.available()) GTEST_SKIP() << "reads Wine's relay log";
-  const std::wstring program = probe::ownDirectory() + L"KANTRELL.exe";
-  const auto image = pe::Image::load(program);
-  ASSERT_TRUE(image.has_value());
-
-  probe::Run run;
-  {
-    const winelog::RelayFilter filter(kWindowCalls);
-    run = probe::run(program, L"KANTRELL.exe on off x 0 s", 60'000,
-                     probe::withEnvironment({L"WINEDEBUG=+relay,+loaddll,+pid"}));
-  }
-  ASSERT_TRUE(run.finished);
-  std::vector<winelog::Call> calls =
-      winelog::programCalls(output.writtenSince(), "KANTRELL.exe", image->sizeOfImage());
+  if (!relayReadable()) GTEST_SKIP() << "reads Wine's relay log";
   std::vector<std::string> sequence;
-  for (winelog::Call& call : calls)
-    sequence.push_back(call.function + "(" + lowHalves(call.arguments) + ")");
+  for (const winelog::Call& call : relayedCalls(kWindowCalls, L"KANTRELL.exe on off x 0 s")) {
+    sequence.push_back(call.text());
+  }
 
   // SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, then HWND_TOPMOST with SWP_NOACTIVATE |
   // SWP_NOMOVE | SWP_NOSIZE; WM_SETFONT (0x30) first with the stock font, then with the column's;
