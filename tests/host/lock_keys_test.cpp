@@ -11,31 +11,7 @@
 namespace kantrell {
 namespace {
 
-const char* nameOf(Lock lock) {
-  switch (lock) {
-    case Lock::num:
-      return "num";
-    case Lock::scroll:
-      return "scroll";
-    case Lock::caps:
-      break;
-  }
-  return "caps";
-}
-
-const char* nameOf(LockState state) {
-  switch (state) {
-    case LockState::off:
-      return "off";
-    case LockState::on:
-      return "on";
-    case LockState::held:
-      return "held";
-    case LockState::unknown:
-      break;
-  }
-  return "unknown";
-}
+using testing_support::nameOf;
 
 // A keyboard whose keys read as given and which records reads and toggles in the order they
 // happened.

@@ -31,11 +31,11 @@ class RecordingPlatform final : public Keyboard,
 
   // Keyboard
   LockState read(Lock lock) override {
-    log.push_back("read " + nameOf(lock));
+    log.push_back(std::string("read ") + nameOf(lock));
     const auto found = keyStates.find(lock);
     return found == keyStates.end() ? LockState::off : found->second;
   }
-  void toggle(Lock lock) override { log.push_back("toggle " + nameOf(lock)); }
+  void toggle(Lock lock) override { log.push_back(std::string("toggle ") + nameOf(lock)); }
 
   // Timer
   void raiseResolutionToOneMs() override { log.push_back("timeBeginPeriod 1"); }
@@ -79,9 +79,6 @@ class RecordingPlatform final : public Keyboard,
   }
 
  private:
-  static std::string nameOf(Lock lock) {
-    return lock == Lock::num ? "num" : lock == Lock::scroll ? "scroll" : "caps";
-  }
   static std::string pointText(Point point) {
     return "(" + std::to_string(point.x) + "," + std::to_string(point.y) + ")";
   }

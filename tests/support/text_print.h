@@ -1,12 +1,14 @@
-// Texts as tests print them: ASCII as it is, line breaks escaped, anything else as '?'.
+// Texts and lock keys as tests print them.
 #pragma once
 
 #include <string>
 
+#include "core/lock_keys.h"
 #include "core/text.h"
 
 namespace kantrell::testing_support {
 
+// ASCII as it is, line breaks escaped, anything else as '?'.
 inline std::string narrow(const Text& text) {
   std::string out;
   for (char16_t unit : text) {
@@ -19,6 +21,32 @@ inline std::string narrow(const Text& text) {
     }
   }
   return out;
+}
+
+inline const char* nameOf(Lock lock) {
+  switch (lock) {
+    case Lock::num:
+      return "num";
+    case Lock::scroll:
+      return "scroll";
+    case Lock::caps:
+      break;
+  }
+  return "caps";
+}
+
+inline const char* nameOf(LockState state) {
+  switch (state) {
+    case LockState::off:
+      return "off";
+    case LockState::on:
+      return "on";
+    case LockState::held:
+      return "held";
+    case LockState::unknown:
+      break;
+  }
+  return "unknown";
 }
 
 }  // namespace kantrell::testing_support
