@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the release files of the committed tree (HEAD) and writes them with their checksums:
+# Builds the release files of a commit (HEAD unless named) and writes them with their checksums:
 #   dist/KANTRELL-<version>-win64.zip   KANTRELL.exe, README.md, LICENSE, CHANGELOG.md
 #   dist/KANTRELL-<version>-x64.msi     the same four files for C:\Program Files\KANTRELL
 #   dist/winget/manifests/...           the MSI's winget manifests (scripts/winget-manifests.sh)
 #   dist/kantrell_<version>_amd64.deb   the Linux program, its man page, README and copyright
 #   dist/SHA256SUMS                     for `sha256sum -c SHA256SUMS`
 #
-#   scripts/release.sh [DIST_DIR]       (default dist/)
+#   scripts/release.sh [DIST_DIR [COMMIT]]   (default dist/ and HEAD)
 #
 # The same commit gives the same bytes, wherever and whenever it is built: the sources come from
 # `git archive` into a fresh folder, every time stamp is the commit's (SOURCE_DATE_EPOCH), the
@@ -14,17 +14,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$(mkdir -p "${1:-dist}" && cd "${1:-dist}" && pwd)
+# Named once: a commit made while the release builds does not change what it builds.
+commit=$(git rev-parse --verify "${2:-HEAD}^{commit}")
 # The version of the commit being built, from the one place it is written.
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(KANTRELL VERSION \([0-9.]*\).*/\1/p')
+version=$(git show "$commit:CMakeLists.txt" | sed -n 's/^project(KANTRELL VERSION \([0-9.]*\).*/\1/p')
 [ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
 
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C
 umask 022
 work=$(mktemp -d "${TMPDIR:-/tmp}/kantrell-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-git archive --format=tar HEAD | tar -x -C "$work"
+git archive --format=tar "$commit" | tar -x -C "$work"
 
 # Quiet when all goes well; the whole log when something fails.
 if ! (
@@ -55,5 +57,5 @@ windows_packages "$version" "$stage" "$dist"
 cp "$work"/build/linux/kantrell_"$version"_amd64.deb "$dist/"
 release_sums "$dist"
 
-echo "release $version of $(git rev-parse --short HEAD) in $dist:"
+echo "release $version of $(git rev-parse --short "$commit") in $dist:"
 cat "$dist/SHA256SUMS"
