@@ -16,9 +16,12 @@ struct KeymapRelease {
 using Keymap = std::unique_ptr<XkbDescRec, KeymapRelease>;
 
 // The real modifiers of the keymap's NumLock virtual modifier; 0 when it names none.
+// Asked for only where no key bound to a modifier carries Num_Lock, which the usual keymaps never
+// leave so.
 unsigned numLockVirtualModifier(Display* display, XkbDescPtr keymap) {
   unsigned real = 0;
-  if (XkbGetNames(display, XkbVirtualModNamesMask, keymap) != Success || keymap->names == nullptr) {
+  if (XkbGetVirtualMods(display, XkbAllVirtualModsMask, keymap) != Success ||
+      XkbGetNames(display, XkbVirtualModNamesMask, keymap) != Success || keymap->names == nullptr) {
     return 0;
   }
   const Atom name = XInternAtom(display, "NumLock", False);
@@ -62,9 +65,8 @@ X11Keyboard::LockKey& X11Keyboard::keyOf(Lock lock) {
 void X11Keyboard::readKeymap() {
   keymapRead_ = true;
   unsigned numBound = 0;  // the modifiers the keys carrying Num_Lock are bound to
-  const Keymap keymap(XkbGetMap(
-      display_, XkbKeySymsMask | XkbModifierMapMask | XkbVirtualModsMask | XkbKeyTypesMask,
-      XkbUseCoreKbd));
+  const Keymap keymap(
+      XkbGetMap(display_, XkbKeySymsMask | XkbModifierMapMask | XkbKeyTypesMask, XkbUseCoreKbd));
   if (keymap) {
     for (int keycode = keymap->min_key_code; keycode <= keymap->max_key_code; ++keycode) {
       for (LockKey* key : {&num_, &scroll_, &caps_}) {

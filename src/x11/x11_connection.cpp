@@ -72,11 +72,10 @@ X11Connection::X11Connection() {
 
 bool X11Connection::xwayland() const {
   if (display_ == nullptr) return false;
-  // Xwayland 23.1 and later name themselves with an extension; older ones (Debian 12 has 22.1)
-  // only by the atom their screen makes at start-up, which no other X server has.
-  int opcode = 0, event = 0, error = 0;
-  return XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error) ||
-         XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", True) != None;
+  // Every Xwayland makes this atom when its screen starts, whether or not it also names itself
+  // with an extension (23.1 and later; Debian 12 has 22.1); no other X server makes it. One
+  // round trip, on every X11 run.
+  return XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", True) != None;
 }
 
 X11Connection::~X11Connection() {
