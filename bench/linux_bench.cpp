@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\n### Start-up: the drawing loaded when needed, against linked in\n\n"
       "| Figure | Median | Min | Max | Unit |\n|---|---|---|---|---|\n");
-  printRow("`kantrell --version`: loads Xlib and XTest only", figuresOf(versionWall), "ms");
+  printRow("`kantrell --version`: loads Xlib only", figuresOf(versionWall), "ms");
   printRow("the same with the drawing linked in: loads Xft, fontconfig and RandR too",
            figuresOf(linkedVersionWall), "ms");
   printRow("`true`, for scale", figuresOf(trueWall), "ms");

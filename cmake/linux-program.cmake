@@ -1,16 +1,20 @@
 # kantrell for Linux: the program, its man page, its installation and its Debian package.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(KANTRELL_XLIB REQUIRED IMPORTED_TARGET x11 xtst)
+# The program links Xlib alone (its XTEST request is made through Xlib, see xtest_request.h);
+# the tests press keys through libXtst.
+pkg_check_modules(KANTRELL_XLIB REQUIRED IMPORTED_TARGET x11 xproto)
+pkg_check_modules(KANTRELL_XTEST REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(KANTRELL_XDRAW REQUIRED IMPORTED_TARGET x11 xft xrandr)
 
-# The only folder that includes X headers. The program links Xlib and XTest only: Xft, fontconfig
-# and RandR are needed by the status window alone, and live in a module the program loads when a
+# The only folder that includes X headers. The program links Xlib only: Xft, fontconfig and
+# RandR are needed by the status window alone, and live in a module the program loads when a
 # window first needs them, so that setting keys never pays for loading them.
 add_library(kantrell_x11 STATIC
   src/x11/keyboard_x11.cpp
   src/x11/trusted_module.cpp
   src/x11/window_toolkit_x11.cpp
   src/x11/x11_connection.cpp
+  src/x11/xtest_request.cpp
 )
 target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB)
 
