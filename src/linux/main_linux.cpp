@@ -41,6 +41,27 @@ constexpr char kUsage[] =
     "\n"
     "See kantrell(1).\n";
 
+// The run with its status as a window on an X server.
+int runWithWindow(kantrell::WordSource& words, kantrell::Keyboard& keyboard, kantrell::Timer& timer,
+                  Display* display) {
+  using namespace kantrell;
+  X11WindowToolkit toolkit(display);
+  MonotonicCounter counter;
+  CounterClock clock(counter);
+  WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
+  Platform platform{keyboard, timer, status};
+  return runProgram(words, platform);
+}
+
+// The run with its status as three lines on standard output.
+int runWithLines(kantrell::WordSource& words, kantrell::Keyboard& keyboard,
+                 kantrell::Timer& timer) {
+  using namespace kantrell;
+  TextStatusDisplay status(stdout);
+  Platform platform{keyboard, timer, status};
+  return runProgram(words, platform);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,19 +99,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       // The status window through Xwayland where the session has one, else the three lines.
-      int exitCode = 0;
-      if (session.x11() == X11Status::Usable) {
-        X11WindowToolkit toolkit(session.connection().display());
-        MonotonicCounter counter;
-        CounterClock clock(counter);
-        WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
-        Platform platform{keyboard, timer, status};
-        exitCode = runProgram(words, platform);
-      } else {
-        TextStatusDisplay status(stdout);
-        Platform platform{keyboard, timer, status};
-        exitCode = runProgram(words, platform);
-      }
+      const int exitCode =
+          session.x11() == X11Status::Usable
+              ? runWithWindow(words, keyboard, timer, session.connection().display())
+              : runWithLines(words, keyboard, timer);
       if (const std::optional<Lock> lock = keyboard.unanswered()) {
         std::fprintf(stderr, "%s\n", unansweredLine(*lock, bounds).c_str());
         return 1;
@@ -99,18 +111,11 @@ int main(int argc, char** argv) {
     }
     case Backend::X11: {
       X11Keyboard keyboard(session.connection().display());
-      X11WindowToolkit toolkit(session.connection().display());
-      MonotonicCounter counter;
-      CounterClock clock(counter);
-      WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
-      Platform platform{keyboard, timer, status};
-      return runProgram(words, platform);
+      return runWithWindow(words, keyboard, timer, session.connection().display());
     }
     case Backend::Console: {
       ConsoleKeyboard keyboard(session.console());
-      TextStatusDisplay status(stdout);
-      Platform platform{keyboard, timer, status};
-      return runProgram(words, platform);
+      return runWithLines(words, keyboard, timer);
     }
     case Backend::Refused:
       break;
