@@ -7,7 +7,7 @@ set -euo pipefail
 dir=${1:?usage: $0 BUILD_DIR}/guest
 echo "| session | compositor pick-up of a new keyboard, ms (median, min-max, n) | kantrell to a confirmed state, ms (median, min-max, n) |"
 echo "|---|---|---|"
-for session in sway weston; do
+for session in sway weston mutter; do
   log=$dir/$session-results.log
   [ -s "$log" ] || continue
   figure() {

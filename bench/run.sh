@@ -23,9 +23,9 @@ source scripts/wine-session.sh
 wine_session kantrell_bench build/windows/bench "${KANTRELL_BENCH_DISPLAY:-:75}"
 figures=$(wine_run build/windows/bin/kantrell_bench.exe "$runs" | tr -d '\r' | sed 's/^## /### /')
 
-# Wayland sessions in the emulated machine: the guest tier's sway and weston runs.
+# Wayland sessions in the emulated machine: the guest tier's sway, weston and mutter runs.
 cmake --build --preset linux >/dev/null
-ctest --preset linux -R '^guest_(sway|weston)$' >/dev/null
+ctest --preset linux -R '^guest_(sway|weston|mutter)$' >/dev/null
 guest_figures=$(bench/guest-figures.sh build/linux)
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
@@ -58,7 +58,8 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo "## kantrell in Wayland sessions, in an emulated machine"
   echo
   echo "From the guest tier (\`tests/guest/\`): Debian's kernel in QEMU with software emulation," \
-       "sway $(dpkg-query -W -f='${Version}' sway) and weston $(dpkg-query -W -f='${Version}' weston)," \
+       "sway $(dpkg-query -W -f='${Version}' sway), weston $(dpkg-query -W -f='${Version}' weston)" \
+       "and mutter $(dpkg-query -W -f='${Version}' mutter)," \
        "times from the guest's monotonic clock."
   echo
   echo "$guest_figures"

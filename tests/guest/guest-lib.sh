@@ -15,13 +15,19 @@ record_tail() {
 wait_leds() { "$WITNESS" wait-leds "$1" "$BOUND_MS"; }
 
 # Until a compositor has the emulated keyboard's event node open: from then on its key presses
-# reach the compositor (it reads them from its own queue of the device's events).
+# reach the compositor (it reads them from its own queue of the device's events). With a
+# process name, until that process has it (logind keeps the keyboards of its seat open too).
 wait_keyboard_taken() {
-  local node
+  local node fds
   node=$(grep -l 'AT Translated Set 2 keyboard' /sys/class/input/event*/device/name | head -n 1)
   node=/dev/input/$(basename "$(dirname "$(dirname "$node")")")
   for _ in $(seq $((BOUND_MS / 100))); do
-    find /proc/[0-9]*/fd -lname "$node" 2>/dev/null | grep -q . && return 0
+    if [ $# -eq 0 ]; then
+      fds=(/proc/[0-9]*/fd)
+    else
+      mapfile -t fds < <(pgrep -x "$1" | sed 's|.*|/proc/&/fd|')
+    fi
+    [ ${#fds[@]} -gt 0 ] && find "${fds[@]}" -lname "$node" 2>/dev/null | grep -q . && return 0
     sleep 0.1
   done
   say "no compositor opened $node"
@@ -58,6 +64,50 @@ make_user() {
 as_user() {
   setpriv --reuid="$USER_ID" --regid="$USER_ID" --clear-groups \
     env HOME=/run/guest-home XDG_RUNTIME_DIR="/run/user/$USER_ID" "$@"
+}
+
+# For compositors that open the GPU and the keyboards only through logind (mutter): hands the
+# machine over to systemd, which runs guest-session.sh again as a service once udev, D-Bus and
+# logind are up; the service powers the machine off however it ends. Runs as the first process.
+hand_over_to_systemd() {
+  make_user
+  echo "guest:*:19000:0:99999:7:::" >>/etc/shadow  # pam_unix wants the account's entry
+  # No getty on the session's console: it would take the terminal and hang the session up.
+  mkdir -p /etc/systemd/logind.conf.d
+  printf '[Login]\nNAutoVTs=0\nReserveVT=0\n' >/etc/systemd/logind.conf.d/guest.conf
+  # The host's /tmp, seen through the overlay, is left as it is: emptying it costs many seconds.
+  : >/etc/tmpfiles.d/tmp.conf
+  cat >/etc/systemd/system/guest.target <<UNIT
+[Unit]
+Description=kantrell guest scenario
+Requires=guest-scenario.service
+UNIT
+  cat >/etc/systemd/system/guest-scenario.service <<UNIT
+[Unit]
+Wants=dbus.service systemd-logind.service
+After=dbus.service systemd-logind.service systemd-udev-trigger.service
+[Service]
+Type=oneshot
+Environment=GUEST_UNDER_SYSTEMD=1
+ExecStart=/bin/bash $HERE/guest-session.sh
+ExecStopPost=/bin/sh -c 'sync; echo o >/proc/sysrq-trigger'
+StandardOutput=journal+console
+StandardError=journal+console
+UNIT
+  say "handing over to systemd at $(uptime_s) s"
+  exec /lib/systemd/systemd --unit=guest.target
+}
+
+# start_login_session UNIT COMMAND...: COMMAND as the normal user in a logind session of its own
+# on the second console, brought to the front, as a display manager starts a desktop; output in
+# /run/UNIT.log.
+start_login_session() {
+  local unit=$1
+  shift
+  busybox chvt 2
+  systemd-run --quiet --unit="$unit" -p PAMName=login -p User=guest -p TTYPath=/dev/tty2 \
+    -p StandardInput=tty -p StandardOutput="file:/run/$unit.log" -p StandardError=inherit \
+    -E XDG_SESSION_TYPE=wayland "$@"
 }
 
 # wait_for_socket PATH: until a compositor's socket exists.

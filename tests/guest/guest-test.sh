@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Boots Debian's kernel in QEMU over this machine's own root (read-only, under a tmpfs overlay)
 # and runs one scenario of the real kantrell in it; asserts on what the guest recorded.
-#   guest-test.sh BUILD_DIR SCENARIO      (sway, weston or console)
+#   guest-test.sh BUILD_DIR SCENARIO      (sway, weston, mutter or console)
 # KANTRELL_GUEST_ACCEL picks QEMU's accelerator (default tcg: software emulation, which works
 # wherever QEMU does; kvm only where /dev/kvm can run a guest).
 set -euo pipefail

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # No compositor: a Linux virtual console in front, whose keyboard handler in the kernel takes
-# the virtual keyboard's keys but never answers a new keyboard the way a compositor does.
+# the virtual keyboard's keys but never answers a new keyboard the way a compositor does: it
+# writes a new keyboard only the LEDs that are on, while the keyboard is being made, and then
+# only each LED that changes, which the kernel drops where the keyboard's LED shows it already.
 scenario_console() {
   local before
   set_state "on on"
