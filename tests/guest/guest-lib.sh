@@ -169,3 +169,32 @@ case_words() {
 check_no_device() {
   check "$1-no-device" 0 "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
 }
+
+# time_pickups NAME [env...]: three pick-ups of a new keyboard by the compositor, timed by the
+# witness (run as env says), for the benchmark.
+time_pickups() {
+  local name=$1
+  shift
+  for _ in 1 2 3; do
+    "$@" "$WITNESS" pickup >/run/pickup.txt 2>&1 || true
+    say "bench $name pickup_ms $(cat /run/pickup.txt)"
+  done
+}
+
+# compositor_cases NAME CLIENT_LOG [env...]: what every session whose user runs kantrell is
+# checked for: the pick-ups timed, Num Lock and Caps Lock both ways and both on, each run's time
+# to a confirmed state, no keyboard left behind, Scroll Lock left alone.
+compositor_cases() {
+  local name=$1 client=$2
+  shift 2
+  time_pickups "$name" "$@"
+  case_words on-x-off "off on" "on x off" "on off" "$client" "$@"
+  say "bench $name kantrell_ms $(cat /run/on-x-off.ms)"
+  check_no_device on-x-off
+  case_words off-x-on "on off" "off x on" "off on" "$client" "$@"
+  say "bench $name kantrell_ms $(cat /run/off-x-on.ms)"
+  case_words on-on-on "off off" "on on on" "on on" "$client" "$@"
+  say "bench $name kantrell_ms $(cat /run/on-on-on.ms)"
+  # Scroll Lock is left alone: nothing in the session locks it.
+  check scroll-left-alone "on on off" "$(leds)"
+}

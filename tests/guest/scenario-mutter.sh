@@ -18,19 +18,7 @@ scenario_mutter() {
   set_state "on off"
   wait_client /run/wev.log "on off" >/dev/null
 
-  for _ in 1 2 3; do
-    "$WITNESS" pickup >/run/pickup.txt 2>&1 || true
-    say "bench mutter pickup_ms $(cat /run/pickup.txt)"
-  done
-
-  case_words on-x-off "off on" "on x off" "on off" /run/wev.log "${session[@]}"
-  say "bench mutter kantrell_ms $(cat /run/on-x-off.ms)"
-  check_no_device on-x-off
-  case_words off-x-on "on off" "off x on" "off on" /run/wev.log "${session[@]}"
-  say "bench mutter kantrell_ms $(cat /run/off-x-on.ms)"
-  case_words on-on-on "off off" "on on on" "on on" /run/wev.log "${session[@]}"
-  say "bench mutter kantrell_ms $(cat /run/on-on-on.ms)"
-  check scroll-left-alone "on on off" "$(leds)"
+  compositor_cases mutter /run/wev.log "${session[@]}"
   case_words nothing-asked "on on" "x x x" "on on" /run/wev.log "${session[@]}"
 
   # With only DISPLAY and XAUTHORITY, as a GNOME session hands them to X clients: the X server

@@ -18,20 +18,7 @@ scenario_sway() {
   set_state "on off"
   wait_client /run/wev.log "on off" >/dev/null
 
-  for _ in 1 2 3; do
-    "${session[@]}" "$WITNESS" pickup >/run/pickup.txt 2>&1 || true
-    say "bench sway pickup_ms $(cat /run/pickup.txt)"
-  done
-
-  case_words on-x-off "off on" "on x off" "on off" /run/wev.log "${session[@]}"
-  say "bench sway kantrell_ms $(cat /run/on-x-off.ms)"
-  check_no_device on-x-off
-  case_words off-x-on "on off" "off x on" "off on" /run/wev.log "${session[@]}"
-  say "bench sway kantrell_ms $(cat /run/off-x-on.ms)"
-  case_words on-on-on "off off" "on on on" "on on" /run/wev.log "${session[@]}"
-  say "bench sway kantrell_ms $(cat /run/on-on-on.ms)"
-  # Scroll Lock is left alone: nothing in the session locks it.
-  check scroll-left-alone "on on off" "$(leds)"
+  compositor_cases sway /run/wev.log "${session[@]}"
 
   # Without WAYLAND_DISPLAY (as from sudo or cron) the X server on DISPLAY is sway's Xwayland:
   # kantrell must still press its keys where the compositor takes them.

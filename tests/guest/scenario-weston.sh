@@ -17,10 +17,7 @@ scenario_weston() {
   set_state "on off"
   wait_client /run/wev.log "on off" >/dev/null
 
-  for _ in 1 2 3; do
-    "$WITNESS" pickup >/run/pickup.txt 2>&1 || true
-    say "bench weston pickup_ms $(cat /run/pickup.txt)"
-  done
+  time_pickups weston
 
   case_words on-x-off "off on" "on x off" "on off" /run/wev.log
   say "bench weston kantrell_ms $(cat /run/on-x-off.ms)"
