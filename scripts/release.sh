@@ -12,8 +12,10 @@
 # `git archive` into a fresh folder, every time stamp is the commit's (SOURCE_DATE_EPOCH), the
 # build paths are mapped away, and the archives list their files in a fixed order.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-dist=$(mkdir -p "${1:-dist}" && cd "${1:-dist}" && pwd)
+project=$(cd "$(dirname "$0")/.." && pwd)
+# A folder given is taken from where the script was started, as sign.sh takes it.
+dist=$(mkdir -p "${1:-$project/dist}" && cd "${1:-$project/dist}" && pwd)
+cd "$project"
 # Named once: a commit made while the release builds does not change what it builds.
 commit=$(git rev-parse --verify "${2:-HEAD}^{commit}")
 # The version of the commit being built, from the one place it is written.
