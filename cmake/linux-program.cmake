@@ -1,6 +1,7 @@
 # kantrell for Linux: the program, its man page, its installation and its Debian package.
 find_package(PkgConfig REQUIRED)
-# The program links Xlib alone (its XTEST request is made through Xlib, see xtest_request.h);
+# The program links Xlib alone (its XTEST and X Input requests are made through Xlib, see
+# xtest_request.h);
 # the tests press keys through libXtst.
 pkg_check_modules(KANTRELL_XLIB REQUIRED IMPORTED_TARGET x11 xproto)
 pkg_check_modules(KANTRELL_XTEST REQUIRED IMPORTED_TARGET xtst)
@@ -14,6 +15,7 @@ add_library(kantrell_x11 STATIC
   src/x11/trusted_module.cpp
   src/x11/window_toolkit_x11.cpp
   src/x11/x11_connection.cpp
+  src/x11/xinput_request.cpp
   src/x11/xtest_request.cpp
 )
 target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB)

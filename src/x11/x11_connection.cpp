@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "x11/xinput_request.h"
+
 namespace kantrell {
 
 namespace {
@@ -25,7 +27,7 @@ int connectionLost(Display*) {
 template <typename Open>
 std::string withStandardErrorTaken(Open open) {
   int ends[2] = {-1, -1};
-  const int saved = dup(STDERR_FILENO);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
   if (saved < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     if (saved >= 0) close(saved);
     open();
@@ -73,9 +75,16 @@ X11Connection::X11Connection() {
 bool X11Connection::xwayland() const {
   if (display_ == nullptr) return false;
   // Every Xwayland makes this atom when its screen starts, whether or not it also names itself
-  // with an extension (23.1 and later; Debian 12 has 22.1); no other X server makes it. One
-  // round trip, on every X11 run.
-  return XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", True) != None;
+  // with an extension (23.1 and later; Debian 12 has 22.1). Its absence settles the question in
+  // one round trip, on every X11 run.
+  if (XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", True) == None) return false;
+  // But any client may make an atom, and some do on any server (GNOME's window manager makes
+  // all the atoms it knows, on Xorg too). What only Xwayland has is its input devices, which it
+  // names for their Wayland seat: xwayland-keyboard:13, xwayland-pointer:13, ...
+  for (const std::string& name : inputDeviceNames(display_)) {
+    if (name.rfind("xwayland-", 0) == 0) return true;
+  }
+  return false;
 }
 
 X11Connection::~X11Connection() {

@@ -1,0 +1,58 @@
+// kantrell where the X server on DISPLAY may be a Wayland session's Xwayland, whose lock state is
+// its own: what makes kantrell take a server for Xwayland, and the Wayland runs that need no
+// virtual keyboard. This machine's kernel has no uinput, so a run that needs one is refused.
+// GoogleTest before Xlib, whose macros (None, Bool) would break its declarations.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "x11_support.h"
+
+namespace x11test {
+namespace {
+
+const std::string kKantrell = KANTRELL_BINARY;
+
+class WaylandX11Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = openDisplay();
+    ASSERT_NE(display_, nullptr) << "no X server on DISPLAY";
+    allOff();
+  }
+  void TearDown() override {
+    if (display_ == nullptr) return;
+    allOff();
+    XCloseDisplay(display_);
+  }
+  void allOff() {
+    for (Lock lock : {Lock::Num, Lock::Scroll, Lock::Caps}) setOn(display_, lock, false);
+  }
+  std::array<bool, 3> states() {
+    return {isOn(display_, Lock::Num), isOn(display_, Lock::Scroll), isOn(display_, Lock::Caps)};
+  }
+
+  Display* display_ = nullptr;
+};
+
+// Xwayland makes this atom at start-up, but so may any client on any server (GNOME's window
+// manager makes it on Xorg too). The atom stays for the server's life, so every later test on
+// this server runs with it.
+TEST_F(WaylandX11Test, AnAtomAnyClientMayMakeDoesNotMakeTheServerXwayland) {
+  ASSERT_NE(XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", False), 0u);
+  XSync(display_, False);
+  const Result result = run(kKantrell, {"on", "on", "on"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  EXPECT_EQ(states(), (std::array<bool, 3>{true, true, true})) << "set through X11";
+}
+
+}  // namespace
+}  // namespace x11test
