@@ -11,6 +11,8 @@ bool togglesFor(LockState state, const Text& word) {
 
 }  // namespace
 
+bool asksForState(const Text& word) { return textEquals(word, u"on") || textEquals(word, u"off"); }
+
 LockState syncLockKey(Keyboard& keyboard, Lock lock, const Text& word) {
   const LockState state = keyboard.read(lock);
   if (togglesFor(state, word)) keyboard.toggle(lock);

@@ -35,6 +35,9 @@ struct LockStates {
   LockState capsState = LockState::unknown;
 };
 
+// Whether the word asks for a state, "on" or "off"; any other word leaves its key alone.
+bool asksForState(const Text& word);
+
 // Reads one key and toggles it when it is exactly off and the word is "on", or exactly on and the
 // word is "off"; a held or unknown key, and any other word, leave it alone. Gives back what was
 // read.

@@ -1,5 +1,6 @@
 // Entry point of kantrell, the Linux program: the words from the argument list, the lock keys
 // of a Wayland session, the X server or the virtual console, the same run as on Windows.
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -62,12 +63,60 @@ int runWithLines(kantrell::WordSource& words, kantrell::Keyboard& keyboard,
   return runProgram(words, platform);
 }
 
+// The keys of a run that asks no state of any key it could change: nothing is read, nothing
+// is pressed.
+class UntouchedKeyboard final : public kantrell::Keyboard {
+ public:
+  kantrell::LockState read(kantrell::Lock) override { return kantrell::LockState::unknown; }
+  void toggle(kantrell::Lock) override {}
+};
+
+// The run in a Wayland session: the keys through a virtual keyboard, when the words ask for
+// anything it can do.
+int runInWayland(kantrell::ArgumentWords& words, kantrell::LinuxSession& session,
+                 kantrell::Timer& timer) {
+  using namespace kantrell;
+  ArgumentWords lookAhead = words;
+  const bool keysAsked = needsVirtualKeyboard(readLockRequest(lookAhead));
+  // The status window through Xwayland where the session has one, else the three lines.
+  Display* const xwayland =
+      session.x11() == X11Status::Usable ? session.connection().display() : nullptr;
+  const auto run = [&](Keyboard& keyboard, Timer& wait) {
+    return xwayland != nullptr ? runWithWindow(words, keyboard, wait, xwayland)
+                               : runWithLines(words, keyboard, wait);
+  };
+  if (!keysAsked) {
+    UntouchedKeyboard keyboard;
+    return run(keyboard, timer);
+  }
+
+  UinputDevice device;
+  const AnswerBounds bounds;
+  UinputKeyboard keyboard(device, bounds);
+  const Readiness readiness = keyboard.connect();
+  if (readiness != Readiness::ready) {
+    std::fprintf(stderr, "%s\n", refusalFor(readiness, bounds).c_str());
+    return 1;
+  }
+  // The wait reads the LEDs the session writes meanwhile, so that they are current after it.
+  LedFollowingTimer following(keyboard);
+  const int exitCode = run(keyboard, following);
+  if (const std::optional<Lock> lock = keyboard.unanswered()) {
+    std::fprintf(stderr, "%s\n", unansweredLine(*lock, bounds).c_str());
+    return 1;
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kantrell;
   // First thing, before any file is opened; without a standard error there is no one to tell.
   if (!openClosedStandardDescriptors()) return 1;
+  // A reader of standard output that has gone (a log-in script's pipe) must not end the run
+  // between two of its steps: a write that fails is as silent as any other failure.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc == 2) {
     const std::string_view only = argv[1];
     if (only == "--help") {
@@ -89,26 +138,8 @@ int main(int argc, char** argv) {
   const BackendChoice choice = chooseBackend(session);
   LinuxTimer timer;
   switch (choice.backend) {
-    case Backend::Uinput: {
-      UinputDevice device;
-      const AnswerBounds bounds;
-      UinputKeyboard keyboard(device, bounds);
-      const Readiness readiness = keyboard.connect();
-      if (readiness != Readiness::ready) {
-        std::fprintf(stderr, "%s\n", refusalFor(readiness, bounds).c_str());
-        return 1;
-      }
-      // The status window through Xwayland where the session has one, else the three lines.
-      const int exitCode =
-          session.x11() == X11Status::Usable
-              ? runWithWindow(words, keyboard, timer, session.connection().display())
-              : runWithLines(words, keyboard, timer);
-      if (const std::optional<Lock> lock = keyboard.unanswered()) {
-        std::fprintf(stderr, "%s\n", unansweredLine(*lock, bounds).c_str());
-        return 1;
-      }
-      return exitCode;
-    }
+    case Backend::Uinput:
+      return runInWayland(words, session, timer);
     case Backend::X11: {
       X11Keyboard keyboard(session.connection().display());
       return runWithWindow(words, keyboard, timer, session.connection().display());

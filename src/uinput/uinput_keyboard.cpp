@@ -1,6 +1,33 @@
 #include "uinput/uinput_keyboard.h"
 
+#include <signal.h>
+
 namespace kantrell {
+
+namespace {
+
+// The signals that end a process when a session, a unit or a user stops it, held back while
+// it lives: delivered, and acted on, only afterwards.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int stop : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&stops, stop);
+    held_ = pthread_sigmask(SIG_BLOCK, &stops, &before_) == 0;
+  }
+  ~StopSignalsHeld() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_ = {};
+  bool held_ = false;
+};
+
+}  // namespace
 
 bool& ledOf(Leds& leds, Lock lock) {
   switch (lock) {
@@ -76,15 +103,27 @@ void UinputKeyboard::settle() {
   settled_ = true;
   // Two Num Lock presses leave the session's state as it was, and make the state of this
   // keyboard the session's where the compositor keeps one per keyboard and copies the one that
-  // changed last (wlroots' keyboard groups): after them the LEDs show the session's state.
+  // changed last (wlroots' keyboard groups): after them the LEDs show the session's state. A
+  // stop between them would leave Num Lock turned, so the stop waits for the second.
+  const StopSignalsHeld held;
   for (int press = 0; press < 2 && !unanswered_; ++press) pressAndConfirm(Lock::num);
 }
 
+void UinputKeyboard::follow(std::uint32_t count) {
+  // The clock counts whole milliseconds: one more, so that the wait never ends early.
+  waitFor(count == 0 ? 0 : count + 1, [] { return false; });
+}
+
 LockState UinputKeyboard::read(Lock lock) {
-  // Nothing is pressed before the first read, after the wait.
-  if (!settled_) settle();
-  // What the session wrote since: a key the user pressed while kantrell waited.
+  // What the session wrote since: a key the user pressed while kantrell waited. Read before the
+  // first press, whose answer it would otherwise seem to be.
   apply(kernel_.readLeds(0));
+  // Nothing is pressed before the first read, after the wait.
+  if (!settled_) {
+    settle();
+    // The rest of what the session wrote with its last answer.
+    apply(kernel_.readLeds(0));
+  }
   if (unanswered_ || lock == Lock::scroll) return LockState::unknown;
   const std::optional<bool> held = kernel_.keyHeld(lock);
   if (held.value_or(false)) return LockState::held;
@@ -94,6 +133,10 @@ LockState UinputKeyboard::read(Lock lock) {
 void UinputKeyboard::toggle(Lock lock) {
   if (unanswered_ || lock == Lock::scroll) return;
   pressAndConfirm(lock);
+}
+
+bool needsVirtualKeyboard(const LockRequest& request) {
+  return asksForState(request.numWord) || asksForState(request.capsWord);
 }
 
 std::string refusalFor(Readiness readiness, const AnswerBounds& bounds) {

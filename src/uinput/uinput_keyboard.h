@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/delay.h"
 #include "core/lock_keys.h"
 #include "uinput/input_kernel.h"
 
@@ -52,11 +53,13 @@ class UinputKeyboard final : public Keyboard {
   // Presses the key once and waits, bounded, until the LEDs show it toggled.
   void toggle(Lock lock) override;
 
+  // Waits `count` milliseconds (at least) while reading the LEDs the session writes: the kernel
+  // keeps only the last few changes for the device, and a user who toggles lock keys often
+  // during a long wait would otherwise leave kantrell with a stale view.
+  void follow(std::uint32_t count);
+
   // The key whose press the session did not answer in time, if any.
   std::optional<Lock> unanswered() const { return unanswered_; }
-
-  // What the LEDs show now, as kantrell last read them.
-  const Leds& leds() const { return leds_; }
 
  private:
   void apply(const std::vector<LedChange>& changes);
@@ -74,6 +77,22 @@ class UinputKeyboard final : public Keyboard {
   Leds leds_;
   std::uint64_t changesRead_ = 0;
 };
+
+// The wait of a run in a Wayland session: it keeps up with the virtual keyboard's LEDs.
+class LedFollowingTimer final : public Timer {
+ public:
+  explicit LedFollowingTimer(UinputKeyboard& keyboard) : keyboard_(keyboard) {}
+  void raiseResolutionToOneMs() override {}
+  void sleepMs(std::uint32_t count) override { keyboard_.follow(count); }
+
+ private:
+  UinputKeyboard& keyboard_;
+};
+
+// Whether a run with this request has anything for the virtual keyboard to do: a state asked for
+// Num Lock or Caps Lock (Scroll Lock is left alone there). Without one, kantrell makes no device
+// and presses nothing, not even the two Num Lock presses that settle the state.
+bool needsVirtualKeyboard(const LockRequest& request);
 
 // The one line kantrell prints when the virtual keyboard is not ready.
 std::string refusalFor(Readiness readiness, const AnswerBounds& bounds);

@@ -1,7 +1,9 @@
 // The virtual keyboard's closed loop against a simulated session: when the compositor picks the
 // device up, which LEDs it writes back and when, and what it does with each press.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,9 +13,9 @@
 namespace kantrell {
 namespace {
 
-// A session's input layer: the kernel's rule that a device hears only the LEDs that change, a
-// compositor that takes the device after a while and writes the LEDs at every change, and a
-// clock that moves only while kantrell waits.
+// A session's input layer: the kernel's rules that a device hears only the LEDs that change and
+// keeps at most 16 of them unread (more overwrite them), a compositor that takes the device after
+// a while and writes the LEDs at every change, and a clock that moves only while kantrell waits.
 class FakeSession final : public InputKernel {
  public:
   DeviceOutcome outcome = DeviceOutcome::created;
@@ -30,6 +32,8 @@ class FakeSession final : public InputKernel {
   std::uint64_t now = 0;
   std::uint64_t pickedUpAt = 0;
   std::vector<std::pair<std::uint64_t, Lock>> taps;  // taken or lost
+  std::vector<bool> answerPendingAtTap;              // a press before the last was answered
+  std::vector<bool> stopsHeldAtTap;                  // SIGTERM held back during the press
   bool exists = false;
   int destroyed = 0;
 
@@ -39,7 +43,7 @@ class FakeSession final : public InputKernel {
     if (pickupAfterMs) {
       pickedUpAt = now + *pickupAfterMs;
       // wlroots writes the new keyboard's own state, not the seat's.
-      writes_.push_back({pickedUpAt, perKeyboardState ? Leds{} : session});
+      writes_.push_back({pickedUpAt, perKeyboardState ? Leds{} : session, false});
     }
     return outcome;
   }
@@ -50,6 +54,11 @@ class FakeSession final : public InputKernel {
   void writeLeds(const Leds& leds) override { deviceLeds_ = leds; }
   void tapKey(Lock lock) override {
     taps.push_back({now, lock});
+    answerPendingAtTap.push_back(std::any_of(writes_.begin(), writes_.end(),
+                                             [](const Write& write) { return write.answer; }));
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    stopsHeldAtTap.push_back(sigismember(&mask, SIGTERM) == 1);
     if (!pickupAfterMs || now < pickedUpAt) return;  // the compositor has not opened it yet
     if (lock == Lock::scroll) return;                // no lock action in the keymap
     if (perKeyboardState) {
@@ -58,25 +67,21 @@ class FakeSession final : public InputKernel {
     } else {
       ledOf(session, lock) = !ledOf(session, lock);
     }
-    if (answersPresses) writes_.push_back({now + answerAfterMs, session});
+    if (answersPresses) writes_.push_back({now + answerAfterMs, session, true});
   }
   std::vector<LedChange> readLeds(std::uint32_t timeoutMs) override {
-    for (auto write = writes_.begin(); write != writes_.end(); ++write) {
-      if (write->first > now + timeoutMs) continue;
-      now = std::max(now, write->first);
-      Leds leds = write->second;
-      writes_.erase(write);
-      std::vector<LedChange> changes;
-      for (const Lock lock : kLocksInOrder) {
-        if (ledOf(deviceLeds_, lock) != ledOf(leds, lock)) {
-          ledOf(deviceLeds_, lock) = ledOf(leds, lock);
-          changes.push_back({lock, ledOf(deviceLeds_, lock)});
-        }
-      }
-      return changes;
+    // What the session wrote before now waits in the kernel's buffer; else the next write, if
+    // it comes in time.
+    std::vector<LedChange> changes = changesUpTo(now);
+    if (!changes.empty()) return changes;
+    const auto next = std::min_element(writes_.begin(), writes_.end(),
+                                       [](const Write& a, const Write& b) { return a.at < b.at; });
+    if (next == writes_.end() || next->at > now + timeoutMs) {
+      now += timeoutMs;
+      return {};
     }
-    now += timeoutMs;
-    return {};
+    now = std::max(now, next->at);
+    return changesUpTo(now);
   }
   std::uint64_t nowMs() override { return now; }
   std::optional<bool> keyHeld(Lock lock) override {
@@ -87,13 +92,41 @@ class FakeSession final : public InputKernel {
   // The user presses a key on a physical keyboard at `at`.
   void userToggles(Lock lock, std::uint64_t at) {
     ledOf(session, lock) = !ledOf(session, lock);
-    writes_.push_back({at, session});
+    writes_.push_back({at, session, false});
   }
 
  private:
+  struct Write {
+    std::uint64_t at;
+    Leds leds;
+    bool answer;  // to one of kantrell's presses
+  };
+
+  // The changes the writes up to `until` made, in their order, as the device's buffer holds them.
+  std::vector<LedChange> changesUpTo(std::uint64_t until) {
+    std::stable_sort(writes_.begin(), writes_.end(),
+                     [](const Write& a, const Write& b) { return a.at < b.at; });
+    std::vector<LedChange> changes;
+    while (!writes_.empty() && writes_.front().at <= until) {
+      for (const Lock lock : kLocksInOrder) {
+        if (ledOf(deviceLeds_, lock) != ledOf(writes_.front().leds, lock)) {
+          ledOf(deviceLeds_, lock) = ledOf(writes_.front().leds, lock);
+          changes.push_back({lock, ledOf(deviceLeds_, lock)});
+        }
+      }
+      writes_.erase(writes_.begin());
+    }
+    // uinput's buffer is a ring of 16 with no overflow mark: 16 unread changes read as none, 17
+    // as the last one.
+    constexpr std::size_t kBuffer = 16;
+    changes.erase(changes.begin(),
+                  changes.end() - static_cast<std::ptrdiff_t>(changes.size() % kBuffer));
+    return changes;
+  }
+
   Leds deviceLeds_;
   Leds own_;
-  std::vector<std::pair<std::uint64_t, Leds>> writes_;
+  std::vector<Write> writes_;
 };
 
 LockRequest requestOf(const char16_t* num, const char16_t* scroll, const char16_t* caps) {
@@ -194,6 +227,56 @@ TEST(UinputKeyboardTest, AKeyTheUserPressesWhileKantrellWaitsIsReadAsItIsNow) {
   EXPECT_EQ(keyboard.read(Lock::caps), LockState::on);
   syncLockKeys(keyboard, requestOf(u"", u"", u"on"));
   EXPECT_TRUE(session.session.caps);
+}
+
+// Keys the user toggles while kantrell waits: each press still waits for the answer to the one
+// before (an earlier change read during a press is no answer to it), and the wait keeps up with
+// the LEDs however often they change, where the kernel would keep only the last 16 changes.
+TEST(UinputKeyboardTest, KeysTheUserTogglesDuringTheWaitAreNoAnswerAndNoneIsLost) {
+  struct Row {
+    const char* why;
+    int capsToggles;  // after one Num Lock toggle
+    const char16_t* num;
+  };
+  for (const Row& row : {
+           Row{"one change", 0, u"on"},
+           Row{"one change", 0, u"off"},
+           Row{"more changes than the kernel keeps", 16, u"on"},
+           Row{"more changes than the kernel keeps", 16, u"off"},
+       }) {
+    FakeSession session;
+    UinputKeyboard keyboard(session);
+    ASSERT_EQ(keyboard.connect(), Readiness::ready);
+    session.userToggles(Lock::num, session.now + 100);
+    for (int toggle = 0; toggle < row.capsToggles; ++toggle) {
+      session.userToggles(Lock::caps, session.now + 200 + 10 * static_cast<unsigned>(toggle));
+    }
+    LedFollowingTimer wait(keyboard);
+    Delay(wait).delayMs(2000);
+    EXPECT_GE(session.now, 2000u) << row.why << ": the whole wait";
+    EXPECT_TRUE(session.taps.empty()) << row.why << ": nothing pressed during the wait";
+
+    syncLockKeys(keyboard, requestOf(row.num, u"", u""));
+    EXPECT_FALSE(keyboard.unanswered().has_value()) << row.why;
+    EXPECT_EQ(session.session.num, std::u16string(row.num) == u"on") << row.why;
+    for (std::size_t tap = 0; tap < session.taps.size(); ++tap) {
+      EXPECT_FALSE(session.answerPendingAtTap[tap]) << row.why << ", press " << tap;
+    }
+  }
+}
+
+// A stop (SIGTERM from a unit, SIGHUP at log-out) between the two settling presses would leave
+// Num Lock turned: the stop signals wait until both are answered, and only then.
+TEST(UinputKeyboardTest, StopSignalsWaitForTheSettlingPressesOnly) {
+  FakeSession session;
+  UinputKeyboard keyboard(session);
+  ASSERT_EQ(keyboard.connect(), Readiness::ready);
+  syncLockKeys(keyboard, requestOf(u"", u"", u"on"));
+  ASSERT_EQ(session.taps.size(), 3u);
+  EXPECT_EQ(session.stopsHeldAtTap, (std::vector<bool>{true, true, false}));
+  sigset_t mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  EXPECT_EQ(sigismember(&mask, SIGTERM), 0) << "held back no longer";
 }
 
 TEST(UinputKeyboardTest, RefusesWithoutADeviceOrAnAnswerAndChangesNothing) {

@@ -54,5 +54,44 @@ TEST_F(WaylandX11Test, AnAtomAnyClientMayMakeDoesNotMakeTheServerXwayland) {
   EXPECT_EQ(states(), (std::array<bool, 3>{true, true, true})) << "set through X11";
 }
 
+// In a Wayland session a run that asks no state of Num Lock or Caps Lock has nothing for the
+// virtual keyboard to do: it makes none (so it needs no uinput) and presses nothing. Scroll
+// Lock is left alone there.
+TEST_F(WaylandX11Test, ARunThatAsksNoStateOfNumOrCapsLockNeedsNoVirtualKeyboard) {
+  struct Row {
+    std::vector<std::string> words;
+    int exitCode;
+  };
+  for (const Row& row : {
+           Row{{}, 0},
+           Row{{"x", "x", "x", "0"}, 0},
+           Row{{"", "on", ""}, 0},
+           Row{{"", "off", "", "0"}, 0},
+           Row{{"on"}, 1},
+           Row{{"x", "x", "off"}, 1},
+       }) {
+    const Result result = run(kKantrell, row.words, {{"WAYLAND_DISPLAY", "wayland-0"}});
+    const std::string words = testing::PrintToString(row.words);
+    EXPECT_EQ(result.exitCode, row.exitCode) << words << result.err;
+    EXPECT_EQ(result.err.empty(), row.exitCode == 0) << words << result.err;
+    EXPECT_EQ(states(), (std::array<bool, 3>{false, false, false}))
+        << words << ": the X server is not touched";
+  }
+}
+
+// The status lines of a Wayland session without a display, written into a pipe whose reader has
+// gone (a log-in script that stopped reading): the run still ends as it should, with 0.
+TEST_F(WaylandX11Test, AClosedPipeOnStandardOutputDoesNotEndTheRun) {
+  Spawned spawned = spawn(kKantrell, {"x", "x", "x", "1", "s"},
+                          {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", nullptr}});
+  // Closed long before the lines are written, after the wait of one second.
+  close(spawned.out);
+  spawned.out = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const Result result = finish(spawned);
+  EXPECT_TRUE(result.exited) << "not ended by SIGPIPE";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+}
+
 }  // namespace
 }  // namespace x11test
