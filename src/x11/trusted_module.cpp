@@ -37,7 +37,7 @@ int openTrustedFolder(int from, std::string_view path, uid_t programOwner) {
   std::size_t start = 0;
   while (true) {
     while (start < path.size() && path[start] == '/') ++start;
-    if (start >= path.size()) return folder == from ? dup(from) : folder;
+    if (start >= path.size()) return folder == from ? fcntl(from, F_DUPFD_CLOEXEC, 0) : folder;
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string name(path.substr(start, end - start));
     start = end;
