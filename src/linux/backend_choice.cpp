@@ -48,8 +48,8 @@ BackendChoice chooseBackend(SessionFacts& facts) {
   switch (x11) {
     case X11Status::NoDisplay:
       return {Backend::Refused, std::string("kantrell: DISPLAY is not set and ") + kNoConsole +
-                                    ". Run kantrell in an X11 session or on a Linux virtual "
-                                    "console."};
+                                    ". Run kantrell in a Wayland or X11 session or on a Linux "
+                                    "virtual console."};
     case X11Status::Unreachable:
       return {Backend::Refused, "kantrell: cannot open the X display " + display +
                                     reasonClause(facts.x11Reason()) + ", and " + kNoConsole +
