@@ -9,13 +9,11 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,20 +114,6 @@ TEST_F(X11Test, AllThreeKeysInOneRunAndBack) {
   EXPECT_EQ(states(), (std::array<bool, 3>{true, true, true}));
   EXPECT_EQ(run(kKantrell, {"off", "on", "OFF", "0", "", "more", "words"}).exitCode, 0);
   EXPECT_EQ(states(), (std::array<bool, 3>{false, true, false}));
-}
-
-// Whether the process is blocked in clock_nanosleep, where kantrell spends its wait and nowhere
-// else; polled for up to `limitMs`.
-bool inItsWait(pid_t pid, double limitMs) {
-  const double start = nowMs();
-  for (;;) {
-    // The number of the system call it is blocked in, or "running".
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (file >> number && number == SYS_clock_nanosleep) return true;
-    if (nowMs() - start >= limitMs) return false;
-    usleep(2000);
-  }
 }
 
 // The wait of the runs that change something while kantrell waits: long enough that the change

@@ -350,28 +350,29 @@ TEST_F(StatusWindowX11Test, AnUpgradeDuringTheWaitLeavesTheWindowItsTexts) {
   fs::copy_file(kKantrell, program);
   fs::copy_file(KANTRELL_DRAWING_MODULE_FILE, module);
 
-  spawned_ = spawn(program.string(), {"on", "", "", "3", "s"});
   started_ = nowMs();
-  // Replaced once kantrell has started: it has its module open by then.
+  spawned_ = spawn(program.string(), {"on", "", "", "3", "s"});
+  // Replaced during the wait: kantrell has its module open by then.
+  const bool waiting = inItsWait(spawned_.pid, 20'000);
   const fs::path descriptors = "/proc/" + std::to_string(spawned_.pid) + "/fd";
   bool moduleOpen = false;
-  while (!moduleOpen && nowMs() - started_ < 2500) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
-      moduleOpen = moduleOpen || fs::read_symlink(entry.path(), error) == module;
-    }
-    if (!moduleOpen) usleep(5000);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+    moduleOpen = moduleOpen || fs::read_symlink(entry.path(), error) == module;
   }
-  EXPECT_TRUE(moduleOpen) << "the module is opened at start, before the wait";
   for (const auto& [from, to] : {std::pair{fs::path(kKantrell), program},
                                  std::pair{fs::path(KANTRELL_DRAWING_MODULE_FILE), module}}) {
     const fs::path incoming = to.string() + ".dpkg-new";
     fs::copy_file(from, incoming);
     fs::rename(incoming, to);
   }
+  const bool replacedDuringTheWait = inItsWait(spawned_.pid, 0);
+  ASSERT_TRUE(waiting) << "kantrell never began its wait";
+  ASSERT_TRUE(replacedDuringTheWait) << "this test was held up past the wait: nothing was tested";
+  EXPECT_TRUE(moduleOpen) << "the module is opened at start, before the wait";
 
   Window window = None;
-  while (window == None && nowMs() - started_ < 10'000) {
+  while (window == None && nowMs() - started_ < 30'000) {
     usleep(5000);
     window = windowOf(display_, spawned_.pid);
   }
