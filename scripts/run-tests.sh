@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the portable core on the host, the command-line fuzzer (about a
-# minute), kantrell for Linux against a private Xvfb with its Debian package, and KANTRELL.exe with
-# its Win32 and end-to-end tests under Wine in Xvfb, and its MSI (tables, installation under Wine,
-# signing, winget manifests); then checks that two release builds of the committed tree are
-# byte-identical (under a minute).
+# minute), kantrell for Linux against a private Xvfb with its Debian package, on real virtual
+# consoles and in sway, weston, mutter and on a console inside QEMU guests (about 2.5 minutes),
+# and KANTRELL.exe with its Win32 and end-to-end tests under Wine in Xvfb, and its MSI (tables,
+# installation under Wine, signing, winget manifests); then checks that two release builds of the
+# committed tree are byte-identical (under a minute).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,11 @@ for preset in host fuzz linux windows; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset"
+  if [ "$preset" = linux ]; then
+    # ctest names the console tests it skipped on a machine without virtual consoles; this says why.
+    console=$(sed -n 's/^KANTRELL_TEST_CONSOLE:STRING=//p' build/linux/CMakeCache.txt)
+    tests/console/consoles-present.sh "$console" || [ $? -eq 77 ]
+  fi
 done
 
 echo "=== reproducible release ==="

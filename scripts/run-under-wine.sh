@@ -10,7 +10,7 @@
 # The prefix shows every window inside a Wine virtual desktop, as Windows draws them: bare Xvfb
 # has no window manager, and Wine would otherwise wait two seconds for one whenever a window
 # goes away. KANTRELL_WINE_DISPLAY chooses the X display (default :73), which xvfb-display.sh
-# serves; a display already served by someone else is used as it is and never stopped.
+# serves; a display that another X server serves already is refused.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then

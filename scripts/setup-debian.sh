@@ -20,6 +20,7 @@ apt-get install -y --no-install-recommends \
   ca-certificates
 
 # The winget manifest validator's packages (ajv), exactly as tests/release/package-lock.json
-# pins them; Node.js 20 with npm comes with these machines, not from Debian.
-command -v npm >/dev/null || { echo "setup-debian.sh: npm (Node.js 20) is needed" >&2; exit 1; }
+# pins them. A Node.js that comes with its own npm (these machines have Node.js 20) is kept;
+# otherwise Debian's Node.js 18 and npm 9 serve (lockfile version 3, plain ES modules).
+command -v npm >/dev/null || apt-get install -y --no-install-recommends nodejs npm
 npm ci --prefix "$(dirname "$0")/../tests/release" --ignore-scripts --no-audit --no-fund

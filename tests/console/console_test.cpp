@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,7 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  bool exists() const { return std::filesystem::exists(consolePath(number_)); }
   bool usable() const { return usable_; }
   bool read(std::uint8_t& flags) const {
     char value = 0;
@@ -177,10 +179,14 @@ class Console {
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!console_.usable() || !beside_.usable()) {
+    // A machine without these consoles cannot run this tier (the virtual_consoles test says so);
+    // a console that is there but refuses its requests is a fault of the set-up.
+    if (!console_.exists() || !beside_.exists()) {
       GTEST_SKIP() << "no virtual consoles " << consolePath(kConsole) << " and "
-                   << consolePath(kConsole + 1) << " on this machine (or no right to use them)";
+                   << consolePath(kConsole + 1) << " on this machine";
     }
+    ASSERT_TRUE(console_.usable()) << consolePath(kConsole) << " is there but cannot be used";
+    ASSERT_TRUE(beside_.usable()) << consolePath(kConsole + 1) << " is there but cannot be used";
   }
   Console console_{kConsole};
   Console beside_{kConsole + 1};

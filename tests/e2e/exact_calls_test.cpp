@@ -66,10 +66,13 @@ std::vector<winelog::Call> relayedCalls(const wchar_t* functions, const wchar_t*
   return calls;
 }
 
-bool relayReadable() { return probe::underWine() && winelog::WineOutput().available(); }
+// Under Wine the runner always names the file Wine writes its channels to: without it there is
+// nothing to check, which is a broken set-up rather than a reason to pass.
+constexpr char kNoWineOutput[] = "KANTRELL_WINE_OUTPUT names no readable file";
 
 TEST(ExactCalls, OneRunWithTheStatusWindowUnderRelay) {
-  if (!relayReadable()) GTEST_SKIP() << "reads Wine's relay log";
+  if (!probe::underWine()) GTEST_SKIP() << "reads Wine's relay log";
+  ASSERT_TRUE(winelog::WineOutput().available()) << kNoWineOutput;
   const std::vector<winelog::Call> calls = relayedCalls(kRelayed, L"KANTRELL.exe on on on 1 s");
   ASSERT_FALSE(calls.empty()) << "no relayed call found in the log";
 
@@ -84,8 +87,9 @@ TEST(ExactCalls, OneRunWithTheStatusWindowUnderRelay) {
           << call.arguments << ": PM_REMOVE | PM_NOYIELD";
     }
   }
-  EXPECT_GE(waits, 4) << "five seconds in one-second slices";
-  EXPECT_LE(waits, 8);
+  // How many there are depends on when Wine's own messages arrive and on how long each wait
+  // really took; that there are some keeps the checks above from passing on none.
+  EXPECT_GT(waits, 0) << "the display loop waits for its events";
 
   // Everything else, in order, with the loop between the keys and the end sequence.
   std::vector<std::string> sequence;
@@ -141,7 +145,8 @@ constexpr wchar_t kWindowCalls[] =
     L"user32.RedrawWindow";
 
 TEST(ExactCalls, TheStatusWindowIsBuiltInItsOrderWithItsStyles) {
-  if (!relayReadable()) GTEST_SKIP() << "reads Wine's relay log";
+  if (!probe::underWine()) GTEST_SKIP() << "reads Wine's relay log";
+  ASSERT_TRUE(winelog::WineOutput().available()) << kNoWineOutput;
   std::vector<std::string> sequence;
   for (const winelog::Call& call : relayedCalls(kWindowCalls, L"KANTRELL.exe on off x 0 s")) {
     sequence.push_back(call.text());

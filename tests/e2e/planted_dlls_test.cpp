@@ -48,8 +48,9 @@ std::string asLogged(const fs::path& folder) {
 }
 
 TEST(PlantedDlls, NoneIsLoadedFromBesideTheProgram) {
-  const winelog::WineOutput output;
-  if (!probe::underWine() || !output.available()) GTEST_SKIP() << "reads Wine's loader log";
+  if (!probe::underWine()) GTEST_SKIP() << "reads Wine's loader log";
+  // The runner always names the file Wine writes its channels to.
+  ASSERT_TRUE(winelog::WineOutput().available()) << "KANTRELL_WINE_OUTPUT names no readable file";
   const fs::path folder = fs::path(probe::ownDirectory()) / "planted";
   fs::remove_all(folder);
   fs::create_directories(folder);

@@ -41,6 +41,8 @@ scenario_weston() {
 
   # Killed while it waits: the kernel removes its keyboard, and with it any key it held.
   set_state "off off"
+  # The LEDs can change before the client prints the modifiers of the last tap: counted once it has.
+  wait_client /run/wev.log "off off" >/dev/null
   local seen
   seen=$(grep -c 'locked: ' /run/wev.log)
   "$KANTRELL" on on on 600 &

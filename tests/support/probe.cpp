@@ -103,11 +103,20 @@ bool savePicture(const RECT& rect, const std::wstring& path) {
   return saved;
 }
 
-void lookForWindow(DWORD processId, double atMs, WindowSighting& sighting,
+void lookForWindow(DWORD processId, const LARGE_INTEGER& origin, WindowSighting& sighting,
                    const std::wstring& pictureFile) {
+  const double beforeMs = msSince(origin);
   FoundWindow found{processId, nullptr};
   EnumWindows(findVisibleWindowOf, reinterpret_cast<LPARAM>(&found));
-  if (found.window == nullptr) return;
+  const double atMs = msSince(origin);
+  if (found.window == nullptr) {
+    if (!sighting.seen) {
+      sighting.shownAfterMs = beforeMs;
+    } else if (sighting.goneByMs == 0) {
+      sighting.goneByMs = atMs;
+    }
+    return;
+  }
   if (!sighting.seen) {
     sighting.seen = true;
     sighting.firstMs = atMs;
@@ -208,15 +217,17 @@ Run run(const std::wstring& applicationPath, const std::wstring& commandLine, DW
   if (result.started) {
     for (;;) {
       const DWORD wake = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 5, QS_ALLINPUT);
-      const double nowMs = msSince(runOrigin);
       if (wake == WAIT_OBJECT_0) {
         result.finished = true;
-        result.exitMs = nowMs;
+        result.exitMs = msSince(runOrigin);
+        WindowSighting& window = result.window;
+        if (window.seen && window.goneByMs == 0) window.goneByMs = result.exitMs;
         break;
       }
       pumpMessages();
-      lookForWindow(process.dwProcessId, nowMs, result.window, options.pictureFile);
+      lookForWindow(process.dwProcessId, runOrigin, result.window, options.pictureFile);
       sampleResources(process.hProcess, result);
+      const double nowMs = msSince(runOrigin);
       const bool farEnough = options.endAfterWindowMs >= 0 && result.window.seen &&
                              nowMs - result.window.firstMs >= options.endAfterWindowMs;
       if (nowMs > limitMs || farEnough) {

@@ -18,12 +18,20 @@ struct KeyEvent {
   double atMs;
 };
 
+// Each poll's time is taken just after its window search, so that anything recorded before the
+// search (a key event the hook saw) is stamped earlier than a sighting it preceded.
 struct WindowSighting {
   bool seen = false;
   double firstMs = 0;  // first poll that found it visible
   double lastMs = 0;   // last poll that found it visible
-  RECT rect = {};      // outer rectangle when first seen
-  LONG style = 0;      // styles when last seen
+  // Bounds that enclose the whole time it was visible, however late a poll ran: taken just before
+  // the last search that did not yet find it, and just after the first search that found it gone
+  // (or when the process was seen to have ended, if it was still showing). goneByMs stays 0 when
+  // the run was ended while the window showed.
+  double shownAfterMs = 0;
+  double goneByMs = 0;
+  RECT rect = {};  // outer rectangle when first seen
+  LONG style = 0;  // styles when last seen
   LONG exStyle = 0;
   std::wstring className;
   bool pictureTaken = false;

@@ -423,12 +423,22 @@ TEST_F(StatusWindowTest, EndClosesWhatIsStillOpen) {
 TEST(ClockTest, RealCounterGivesWholeMillisecondsFromZero) {
   Win32PerformanceCounter counter;
   CounterClock clock(counter);
+  // The counter read by the test itself around both readings: the clock starts at zero on its
+  // first reading, so neither can be further from it than the time between these two.
+  LARGE_INTEGER frequency = {}, before = {}, after = {};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&before);
   const std::int64_t startMs = clock.clockMs();
-  EXPECT_LE(startMs, 1);
   Sleep(50);
   const std::int64_t laterMs = clock.clockMs();
+  QueryPerformanceCounter(&after);
+  const double elapsedMs = static_cast<double>(after.QuadPart - before.QuadPart) * 1000.0 /
+                           static_cast<double>(frequency.QuadPart);
+  EXPECT_GE(startMs, 0);
   EXPECT_GE(laterMs - startMs, 49);
-  EXPECT_LT(laterMs - startMs, 1000);
+  // Whole milliseconds of a truncated tick rate may run a little fast: a millisecond and a
+  // thousandth.
+  EXPECT_LE(static_cast<double>(laterMs), elapsedMs * 1.001 + 1.0);
 }
 
 }  // namespace

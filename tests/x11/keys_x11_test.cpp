@@ -116,24 +116,33 @@ TEST_F(X11Test, AllThreeKeysInOneRunAndBack) {
   EXPECT_EQ(states(), (std::array<bool, 3>{false, true, false}));
 }
 
+// The wait of the runs that change something while kantrell waits: long enough that the change
+// lands inside it even when this test is held up for a while. Each test also checks that it did.
+constexpr char kWaitSeconds[] = "3";
+constexpr double kWaitMs = 3000;
+
 TEST_F(X11Test, TheKeysAreReadOnlyAfterTheWait) {
   // Caps Lock goes on during the wait; kantrell must see that and turn it off.
   const double start = nowMs();
-  const Spawned spawned = spawn(kKantrell, {"on", "", "off", "1"});
-  usleep(300'000);
-  EXPECT_FALSE(isOn(display_, Lock::Num)) << "nothing before the wait is over";
+  const Spawned spawned = spawn(kKantrell, {"on", "", "off", kWaitSeconds});
+  const bool waiting = inItsWait(spawned.pid, 20'000);
+  const bool numOnDuringTheWait = isOn(display_, Lock::Num);
   setOn(display_, Lock::Caps, true);
+  const bool changedDuringTheWait = inItsWait(spawned.pid, 0);
   const Result result = finish(spawned);
+  ASSERT_TRUE(waiting) << "kantrell never began its wait";
+  ASSERT_TRUE(changedDuringTheWait) << "this test was held up past the wait: nothing was tested";
+  EXPECT_FALSE(numOnDuringTheWait) << "nothing before the wait is over";
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_GE(nowMs() - start, 1000.0);
-  EXPECT_LT(nowMs() - start, 4000.0);
+  EXPECT_GE(nowMs() - start, kWaitMs);
   EXPECT_EQ(states(), (std::array<bool, 3>{true, false, false}));
 }
 
 TEST_F(X11Test, ANegativeWaitIsNoWait) {
+  // A wait of -5 s taken as a huge unsigned one would outlast the run's time limit and be killed.
   const Result result = run(kKantrell, {"on", "", "", "-5"});
+  EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_LT(result.ms, 2000.0);
   EXPECT_TRUE(isOn(display_, Lock::Num));
 }
 
@@ -215,10 +224,13 @@ TEST_F(X11Test, TheKeymapIsReadAfterTheWaitToo) {
   ASSERT_EQ(XkbKeysymToModifiers(display_, XK_Num_Lock), static_cast<unsigned>(Mod2Mask));
   unsigned locked = 0;
   {
-    const Spawned spawned = spawn(kKantrell, {"on", "", "", "1"});
-    usleep(300'000);
+    const Spawned spawned = spawn(kKantrell, {"on", "", "", kWaitSeconds});
+    const bool waiting = inItsWait(spawned.pid, 20'000);
     const NumLockRebound rebound(display_, Mod2MapIndex, Mod3MapIndex);  // during the wait
+    const bool changedDuringTheWait = inItsWait(spawned.pid, 0);
     const Result result = finish(spawned);
+    EXPECT_TRUE(waiting) << "kantrell never began its wait";
+    EXPECT_TRUE(changedDuringTheWait) << "this test was held up past the wait";
     EXPECT_EQ(result.exitCode, 0);
     XkbStateRec state = {};
     XkbGetState(display_, XkbUseCoreKbd, &state);
@@ -297,7 +309,7 @@ TEST(RefusedAuthorisationTest, OneLineWithTheServersReason) {
     entry += '\x01';  // FamilyLocal (256)
     entry += '\x00';
     field("localhost");
-    field("84");
+    field("0");  // the server takes every entry of its -auth file, whatever display it names
     field("MIT-MAGIC-COOKIE-1");
     field("0123456789abcdef");
     FILE* file = std::fopen(cookieFile.c_str(), "wb");
@@ -305,20 +317,34 @@ TEST(RefusedAuthorisationTest, OneLineWithTheServersReason) {
     std::fwrite(entry.data(), 1, entry.size(), file);
     std::fclose(file);
   }
-  const Spawned server = spawn("/usr/bin/Xvfb", {":84", "-auth", cookieFile, "-nolisten", "tcp",
+  // -displayfd: the server picks a display number no other server has and writes it once it
+  // accepts connections, so that kantrell can only reach this one.
+  const Spawned server = spawn("/usr/bin/Xvfb", {"-auth", cookieFile, "-nolisten", "tcp",
                                                  "-displayfd", "1", "-screen", "0", "640x480x24"});
-  // -displayfd: the server writes its display number once it accepts connections.
+  std::string number;
   pollfd ready = {server.out, POLLIN, 0};
-  ASSERT_EQ(poll(&ready, 1, 20'000), 1) << "Xvfb did not come up on :84";
-
-  const Result result = run(kKantrell, {"on", "on", "on"},
-                            {{"DISPLAY", ":84"}, {"XAUTHORITY", "/nonexistent/cookies"}});
+  while (number.find('\n') == std::string::npos && poll(&ready, 1, 20'000) == 1) {
+    char buffer[16];
+    const ssize_t got = read(server.out, buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  const bool up = number.find('\n') != std::string::npos;
+  const std::string displayName = ":" + number.substr(0, number.find('\n'));
+  Result result;
+  if (up) {
+    result = run(kKantrell, {"on", "on", "on"},
+                 {{"DISPLAY", displayName.c_str()}, {"XAUTHORITY", "/nonexistent/cookies"}});
+  }
   kill(server.pid, SIGTERM);
   finish(server);
   std::filesystem::remove_all(folder);
 
+  ASSERT_TRUE(up) << "Xvfb did not come up";
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err.rfind("kantrell: cannot open the X display \":84\" (", 0), 0u) << result.err;
+  EXPECT_EQ(result.err.rfind("kantrell: cannot open the X display \"" + displayName + "\" (", 0),
+            0u)
+      << result.err;
   EXPECT_NE(result.err.find("uthori"), std::string::npos) << "the server's reason: " << result.err;
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
 }

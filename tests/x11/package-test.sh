@@ -54,15 +54,20 @@ done
 for led in "Caps Lock" "Num Lock" "Scroll Lock"; do
   [ "$(leds "$led")" = off ] || fail "$led is not off after kantrell off off off"
 done
-# The status window takes its drawing module from the package's own layout.
+# The status window takes its drawing module from the package's own layout: loaded to draw the
+# window's texts, so mapped while the window shows.
+SECONDS=0
 "$kantrell" "" "" "" 0 s &
 pid=$!
-for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Statusmeldung: Kantrell V' && break
+until xwininfo -root -tree 2>/dev/null | grep -q '"Statusmeldung: Kantrell V'; do
+  [ "$SECONDS" -lt 60 ] || { kill "$pid"; fail "no status window"; }
   sleep 0.05
 done
-sleep 0.3
-grep -q "$work/root/${module#./}" "/proc/$pid/maps" ||
-  { kill "$pid"; fail "the status window did not load the packaged drawing module"; }
+until grep -qF "$work/root/${module#./}" "/proc/$pid/maps" 2>/dev/null; do
+  xwininfo -root -tree 2>/dev/null | grep -q '"Statusmeldung: Kantrell V' ||
+    fail "the status window did not load the packaged drawing module"
+  [ "$SECONDS" -lt 60 ] || { kill "$pid"; fail "the status window did not go away"; }
+  sleep 0.05
+done
 wait "$pid" || fail "kantrell with the status window failed"
 echo "package $(basename "$deb") holds a working kantrell"

@@ -5,11 +5,14 @@
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace x11test {
 
@@ -44,6 +47,18 @@ double nowMs() {
   timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+bool inItsWait(pid_t pid, double limitMs) {
+  const double start = nowMs();
+  for (;;) {
+    // The number of the system call it is blocked in, or "running".
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (file >> number && number == SYS_clock_nanosleep) return true;
+    if (nowMs() - start >= limitMs) return false;
+    usleep(2000);
+  }
 }
 
 Spawned spawn(const std::string& program, const std::vector<std::string>& args,

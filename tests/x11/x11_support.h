@@ -41,6 +41,10 @@ Result run(const std::string& program, const std::vector<std::string>& args,
 // Milliseconds on the monotonic clock.
 double nowMs();
 
+// Whether the process is blocked in clock_nanosleep, where kantrell spends its wait and nowhere
+// else; polled for up to `limitMs`.
+bool inItsWait(pid_t pid, double limitMs);
+
 // Opens the test X server for the tests' own requests. A window kantrell destroys between two of
 // them makes the second fail with BadWindow; the tests read that from the results, so protocol
 // errors must not end the test program as Xlib's default handler would.
