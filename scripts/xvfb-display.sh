@@ -31,17 +31,22 @@ case "${3:-}" in
       for _ in $(seq 200); do alive "$state/xvfb.stopping" || break; sleep 0.05; done
       rm -f "$state/xvfb.stopping"
     fi
-    if ours && up; then exit 0; fi
-    if up; then
-      echo "another X server already serves $display: choose a display of its own" >&2
-      exit 1
+    if ! ours; then
+      if up; then
+        echo "another X server already serves $display: choose a display of its own" >&2
+        exit 1
+      fi
+      setsid "${server[@]}" >"$state/xvfb.log" 2>&1 </dev/null &
+      echo $! >"$state/xvfb.pid"
     fi
-    setsid "${server[@]}" >"$state/xvfb.log" 2>&1 </dev/null &
-    echo $! >"$state/xvfb.pid"
+    # Ours, just started or still starting: wait until it answers.
     for _ in $(seq 100); do up && break; sleep 0.1; done
     if ! up || ! ours; then
       echo "Xvfb did not come up on $display" >&2
       cat "$state/xvfb.log" >&2
+      # Nothing left behind: a server that never answered is stopped here.
+      kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+      rm -f "$state/xvfb.pid"
       exit 1
     fi
     ;;

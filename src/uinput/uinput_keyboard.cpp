@@ -2,18 +2,20 @@
 
 #include <signal.h>
 
+#include <cstdint>
+
 namespace kantrell {
 
 namespace {
 
-// The signals that end a process when a session, a unit or a user stops it, held back while
-// it lives: delivered, and acted on, only afterwards.
+// The signals that end (or suspend) a process when a session, a unit or a user stops it, held
+// back while it lives: delivered, and acted on, only afterwards.
 class StopSignalsHeld {
  public:
   StopSignalsHeld() {
     sigset_t stops;
     sigemptyset(&stops);
-    for (const int stop : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&stops, stop);
+    for (const int stop : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP}) sigaddset(&stops, stop);
     held_ = pthread_sigmask(SIG_BLOCK, &stops, &before_) == 0;
   }
   ~StopSignalsHeld() {
@@ -51,15 +53,14 @@ void UinputKeyboard::apply(const std::vector<LedChange>& changes) {
 }
 
 template <typename Done>
-bool UinputKeyboard::waitFor(std::uint32_t timeoutMs, Done done) {
+bool UinputKeyboard::waitFor(std::uint64_t timeoutMs, Done done) {
   const std::uint64_t deadline = kernel_.nowMs() + timeoutMs;
   for (;;) {
     if (done()) return true;
     const std::uint64_t now = kernel_.nowMs();
     if (now >= deadline) return false;
-    const std::vector<LedChange> changes =
-        kernel_.readLeds(static_cast<std::uint32_t>(deadline - now));
-    apply(changes);
+    const std::uint64_t left = deadline - now;
+    apply(kernel_.readLeds(left > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(left)));
   }
 }
 
@@ -111,7 +112,7 @@ void UinputKeyboard::settle() {
 
 void UinputKeyboard::follow(std::uint32_t count) {
   // The clock counts whole milliseconds: one more, so that the wait never ends early.
-  waitFor(count == 0 ? 0 : count + 1, [] { return false; });
+  waitFor(count == 0 ? 0 : std::uint64_t{count} + 1, [] { return false; });
 }
 
 LockState UinputKeyboard::read(Lock lock) {

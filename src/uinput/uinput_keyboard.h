@@ -65,7 +65,7 @@ class UinputKeyboard final : public Keyboard {
   void apply(const std::vector<LedChange>& changes);
   // Reads LED writes until `done` holds or `timeoutMs` has passed; whether it holds.
   template <typename Done>
-  bool waitFor(std::uint32_t timeoutMs, Done done);
+  bool waitFor(std::uint64_t timeoutMs, Done done);
   void pressAndConfirm(Lock lock);
   void settle();
 

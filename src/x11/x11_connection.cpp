@@ -84,7 +84,10 @@ bool X11Connection::xwayland() const {
   for (const std::string& name : inputDeviceNames(display_)) {
     if (name.rfind("xwayland-", 0) == 0) return true;
   }
-  return false;
+  // Before its seat has a keyboard, pointer or touch screen, Xwayland has no such device; from
+  // 23.1 on it also names itself with an extension.
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error) != False;
 }
 
 X11Connection::~X11Connection() {

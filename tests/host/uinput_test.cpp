@@ -218,15 +218,23 @@ TEST(UinputKeyboardTest, HeldKeysAndScrollLockAreLeftAlone) {
   EXPECT_EQ(keyboard.read(Lock::caps), LockState::off);
 }
 
-TEST(UinputKeyboardTest, AKeyTheUserPressesWhileKantrellWaitsIsReadAsItIsNow) {
-  FakeSession session;
-  UinputKeyboard keyboard(session);
-  ASSERT_EQ(keyboard.connect(), Readiness::ready);
-  session.userToggles(Lock::caps, session.now + 1000);
-  session.now += 2000;  // kantrell's wait
-  EXPECT_EQ(keyboard.read(Lock::caps), LockState::on);
-  syncLockKeys(keyboard, requestOf(u"", u"", u"on"));
-  EXPECT_TRUE(session.session.caps);
+// A change the wait did not read (it came as the wait ended) is read before the first press,
+// whose answer it would otherwise seem to be.
+TEST(UinputKeyboardTest, AKeyTheUserPressesAsTheWaitEndsIsReadAsItIsNow) {
+  for (const Lock lock : {Lock::caps, Lock::num}) {
+    FakeSession session;
+    UinputKeyboard keyboard(session);
+    ASSERT_EQ(keyboard.connect(), Readiness::ready);
+    session.userToggles(lock, session.now + 1000);
+    session.now += 2000;  // the wait, over before the LEDs were read
+    EXPECT_EQ(keyboard.read(lock), LockState::on);
+    syncLockKeys(keyboard,
+                 lock == Lock::num ? requestOf(u"on", u"", u"") : requestOf(u"", u"", u"on"));
+    EXPECT_TRUE(ledOf(session.session, lock));
+    for (std::size_t tap = 0; tap < session.taps.size(); ++tap) {
+      EXPECT_FALSE(session.answerPendingAtTap[tap]) << "press " << tap;
+    }
+  }
 }
 
 // Keys the user toggles while kantrell waits: each press still waits for the answer to the one

@@ -1,6 +1,6 @@
 // kantrell where the X server on DISPLAY may be a Wayland session's Xwayland, whose lock state is
 // its own: what makes kantrell take a server for Xwayland, and the Wayland runs that need no
-// virtual keyboard. This machine's kernel has no uinput, so a run that needs one is refused.
+// virtual keyboard. Where this machine's kernel has no uinput, a run that needs one is refused.
 // GoogleTest before Xlib, whose macros (None, Bool) would break its declarations.
 #include <gtest/gtest.h>
 
@@ -54,10 +54,20 @@ TEST_F(WaylandX11Test, AnAtomAnyClientMayMakeDoesNotMakeTheServerXwayland) {
   EXPECT_EQ(states(), (std::array<bool, 3>{true, true, true})) << "set through X11";
 }
 
+// Whether this test program could make a virtual keyboard: then a run that needs one would make
+// one, and press this machine's own keys.
+bool uinputUsable() {
+  const int fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // In a Wayland session a run that asks no state of Num Lock or Caps Lock has nothing for the
 // virtual keyboard to do: it makes none (so it needs no uinput) and presses nothing. Scroll
 // Lock is left alone there.
 TEST_F(WaylandX11Test, ARunThatAsksNoStateOfNumOrCapsLockNeedsNoVirtualKeyboard) {
+  const bool keyboardPossible = uinputUsable();
   struct Row {
     std::vector<std::string> words;
     int exitCode;
@@ -70,6 +80,9 @@ TEST_F(WaylandX11Test, ARunThatAsksNoStateOfNumOrCapsLockNeedsNoVirtualKeyboard)
            Row{{"on"}, 1},
            Row{{"x", "x", "off"}, 1},
        }) {
+    // The runs that need a keyboard are refused here for want of one, as on this kind of
+    // machine, whose kernel has no uinput.
+    if (row.exitCode != 0 && keyboardPossible) continue;
     const Result result = run(kKantrell, row.words, {{"WAYLAND_DISPLAY", "wayland-0"}});
     const std::string words = testing::PrintToString(row.words);
     EXPECT_EQ(result.exitCode, row.exitCode) << words << result.err;

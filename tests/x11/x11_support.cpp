@@ -55,7 +55,13 @@ bool inItsWait(pid_t pid, double limitMs) {
     // The number of the system call it is blocked in, or "running".
     std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
     long number = -1;
-    if (file >> number && number == SYS_clock_nanosleep) return true;
+    if (file >> number && (number == SYS_clock_nanosleep
+#ifdef SYS_clock_nanosleep_time64
+                           || number == SYS_clock_nanosleep_time64
+#endif
+                           )) {
+      return true;
+    }
     if (nowMs() - start >= limitMs) return false;
     usleep(2000);
   }
@@ -69,6 +75,12 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   spawned.pid = fork();
   if (spawned.pid == 0) {
     setsid();
+    // Signal dispositions and the mask are inherited through exec: the program starts as from a
+    // login shell, whatever this test was started with (a runner that ignores SIGPIPE, say).
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     // The session the tests run in is the X server's only: whatever the caller's is.
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("XDG_SESSION_TYPE");
