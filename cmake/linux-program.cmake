@@ -1,4 +1,5 @@
 # kantrell for Linux: the program, its man page, its installation and its Debian package.
+include(GNUInstallDirs)
 find_package(PkgConfig REQUIRED)
 # The program links Xlib alone (its XTEST and X Input requests are made through Xlib, see
 # xtest_request.h);
@@ -40,6 +41,7 @@ set(KANTRELL_PROGRAM_SOURCES
   src/linux/main_linux.cpp
   src/linux/session_linux.cpp
   src/linux/system_linux.cpp
+  src/linux/wayland_keys.cpp
   src/uinput/uinput_device.cpp
 )
 add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.cpp)
@@ -55,14 +57,26 @@ target_link_libraries(kantrell PRIVATE kantrell_app kantrell_x11 kantrell_consol
                       kantrell_backend_choice ${CMAKE_DL_LIBS})
 add_dependencies(kantrell kantrell_x11_drawing)
 
+# The lock-key service: the closed loop of a Wayland session's keys, as root, for the user of the
+# seat's active session, whom logind names.
+pkg_check_modules(KANTRELL_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+pkg_get_variable(KANTRELL_UNIT_DIR systemd systemdsystemunitdir)
+if(NOT KANTRELL_UNIT_DIR)
+  set(KANTRELL_UNIT_DIR /lib/systemd/system)
+endif()
+set(KANTRELL_SERVICE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kantrell)
+add_executable(kantrell-service src/service/service_main.cpp src/service/logind_seat.cpp
+               src/uinput/uinput_device.cpp)
+target_link_libraries(kantrell-service PRIVATE kantrell_service_connection PkgConfig::KANTRELL_SYSTEMD)
+target_link_options(kantrell-service PRIVATE -static-libstdc++ -static-libgcc)
+
 # No compiler version notes in what is installed: Debian strips .comment, as lintian expects.
-foreach(target kantrell kantrell_x11_drawing)
+foreach(target kantrell kantrell_x11_drawing kantrell-service)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}> VERBATIM)
 endforeach()
 
 # --- Installation and the Debian package. -------------------------------------------------------
-include(GNUInstallDirs)
 
 # Debian compresses man pages; -n keeps the name and time stamp out, so the bytes stay the same.
 set(KANTRELL_MAN_PAGE ${CMAKE_BINARY_DIR}/kantrell.1.gz)
@@ -105,13 +119,23 @@ ${KANTRELL_LICENSE}
 ")
 
 install(TARGETS kantrell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kantrell-service RUNTIME DESTINATION ${KANTRELL_SERVICE_DIR})
+# The unit names the service where this installation puts it: the prefix is known only then (the
+# package's is /usr).
+install(CODE "
+  set(KANTRELL_SERVICE_PATH \"\${CMAKE_INSTALL_PREFIX}/${KANTRELL_SERVICE_DIR}/kantrell-service\")
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/systemd/kantrell.service.in
+                 ${CMAKE_BINARY_DIR}/kantrell.service @ONLY)")
+install(FILES ${CMAKE_BINARY_DIR}/kantrell.service ${CMAKE_SOURCE_DIR}/packaging/systemd/kantrell.socket
+        DESTINATION ${KANTRELL_UNIT_DIR})
 install(TARGETS kantrell_x11_drawing LIBRARY DESTINATION ${KANTRELL_MODULE_DIR})
 install(FILES ${KANTRELL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${KANTRELL_COPYRIGHT} ${KANTRELL_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kantrell)
-# Opt-in only: the udev rule that grants /dev/uinput for Wayland sessions is an example to copy,
-# never installed where udev would read it; so is the log-in autostart entry.
-install(FILES docs/examples/70-kantrell-uinput.rules docs/examples/kantrell-autostart.desktop
+install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME kantrell)
+# The log-in autostart entry is an example to copy.
+install(FILES docs/examples/kantrell-autostart.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kantrell/examples)
 
 set(CPACK_GENERATOR DEB)
@@ -124,10 +148,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put Num Lock, Scroll Lock and Caps Lock i
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kantrell waits the given number of seconds, then presses each lock key
 (Num Lock, Scroll Lock, Caps Lock) whose state differs from the one named on
 its command line, and can show what was asked for during five seconds.
-It works in X11 sessions (through XKB and XTEST), in Wayland sessions
-(through a virtual keyboard on /dev/uinput, access granted by an opt-in udev
-rule shipped as an example) and on Linux virtual consoles, from session
-start-up and display manager set-up scripts.")
+It works in X11 sessions (through XKB and XTEST), in Wayland sessions and on
+Linux virtual consoles, from session start-up and display manager set-up
+scripts. In a Wayland session it asks a small service of this package, started
+through a systemd socket, which sets Num Lock and Caps Lock of the active
+session for its user, and nothing else, through a virtual keyboard.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kantrell.example/")
@@ -136,6 +161,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The package's dependencies are the libraries the binary links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The socket unit is enabled and started at installation, stopped at removal and forgotten at
+# purge, as debhelper's snippets do it; deb-systemd-helper comes with init-system-helpers.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "init-system-helpers (>= 1.52)")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postinst ${CMAKE_SOURCE_DIR}/packaging/debian/prerm
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
 # The benchmark's measuring program, and the program as it would be with the drawing linked in,

@@ -20,7 +20,7 @@ int runProgram(WordSource& words, Platform& platform) {
   Delay delay(platform.timer);
   delay.delayMs(request.waitMs);
 
-  syncLockKeys(platform.keyboard, request);
+  platform.keys.sync(request);
 
   if (textEquals(request.statusWord, u"s")) status.show(request, versionText);
 

@@ -15,7 +15,7 @@ inline constexpr char16_t kVersionText[] = u"" KANTRELL_VERSION_TEXT;
 
 // Everything the run reaches outside itself.
 struct Platform {
-  Keyboard& keyboard;
+  LockKeys& keys;
   Timer& timer;
   StatusDisplay& status;
 };

@@ -47,4 +47,23 @@ LockState syncLockKey(Keyboard& keyboard, Lock lock, const Text& word);
 // keys before it were toggled.
 LockStates syncLockKeys(Keyboard& keyboard, const LockRequest& request);
 
+// The lock keys as the run sets them: the whole request at once. Most platforms go key by key
+// through a Keyboard; a session whose state can only be learnt from its answers to presses (a
+// Wayland compositor) takes the request as a whole.
+class LockKeys {
+ public:
+  virtual ~LockKeys() = default;
+  virtual void sync(const LockRequest& request) = 0;
+};
+
+// Key by key through a Keyboard, as syncLockKeys goes.
+class KeyByKey final : public LockKeys {
+ public:
+  explicit KeyByKey(Keyboard& keyboard) : keyboard_(keyboard) {}
+  void sync(const LockRequest& request) override { syncLockKeys(keyboard_, request); }
+
+ private:
+  Keyboard& keyboard_;
+};
+
 }  // namespace kantrell

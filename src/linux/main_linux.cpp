@@ -13,10 +13,9 @@
 #include "linux/backend_choice.h"
 #include "linux/session_linux.h"
 #include "linux/system_linux.h"
+#include "linux/wayland_keys.h"
 #include "status/status_display.h"
 #include "toolkit/clock.h"
-#include "uinput/uinput_device.h"
-#include "uinput/uinput_keyboard.h"
 #include "x11/keyboard_x11.h"
 #include "x11/window_toolkit_x11.h"
 
@@ -33,9 +32,10 @@ constexpr char kUsage[] =
     "  word 5   s or S shows the status: a window for five seconds on X11 (and through\n"
     "           Xwayland), three lines on a console or in a Wayland session without one\n"
     "\n"
-    "Works in Wayland sessions (through /dev/uinput), X11 sessions and on Linux virtual\n"
-    "consoles. The exit status is 0, or 1 when none can be used or a Wayland session did not\n"
-    "answer a key press (a line on standard error says why).\n"
+    "Works in Wayland sessions (through the lock-key service of the kantrell package), X11\n"
+    "sessions and on Linux virtual consoles. The exit status is 0, or 1 when none can be used\n"
+    "or the keys of a Wayland session could not be set as asked (a line on standard error\n"
+    "says why).\n"
     "\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
@@ -43,66 +43,36 @@ constexpr char kUsage[] =
     "See kantrell(1).\n";
 
 // The run with its status as a window on an X server.
-int runWithWindow(kantrell::WordSource& words, kantrell::Keyboard& keyboard, kantrell::Timer& timer,
-                  Display* display) {
+int runWithWindow(kantrell::WordSource& words, kantrell::LockKeys& keys, Display* display) {
   using namespace kantrell;
+  LinuxTimer timer;
   X11WindowToolkit toolkit(display);
   MonotonicCounter counter;
   CounterClock clock(counter);
   WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
-  Platform platform{keyboard, timer, status};
+  Platform platform{keys, timer, status};
   return runProgram(words, platform);
 }
 
 // The run with its status as three lines on standard output.
-int runWithLines(kantrell::WordSource& words, kantrell::Keyboard& keyboard,
-                 kantrell::Timer& timer) {
+int runWithLines(kantrell::WordSource& words, kantrell::LockKeys& keys) {
   using namespace kantrell;
+  LinuxTimer timer;
   TextStatusDisplay status(stdout);
-  Platform platform{keyboard, timer, status};
+  Platform platform{keys, timer, status};
   return runProgram(words, platform);
 }
 
-// The keys of a run that asks no state of any key it could change: nothing is read, nothing
-// is pressed.
-class UntouchedKeyboard final : public kantrell::Keyboard {
- public:
-  kantrell::LockState read(kantrell::Lock) override { return kantrell::LockState::unknown; }
-  void toggle(kantrell::Lock) override {}
-};
-
-// The run in a Wayland session: the keys through a virtual keyboard, when the words ask for
-// anything it can do.
-int runInWayland(kantrell::ArgumentWords& words, kantrell::LinuxSession& session,
-                 kantrell::Timer& timer) {
+// The run in a Wayland session: the keys through kantrell's lock-key service, the status window
+// through Xwayland where the session has one, else the three lines.
+int runInWayland(kantrell::WordSource& words, kantrell::LinuxSession& session) {
   using namespace kantrell;
-  ArgumentWords lookAhead = words;
-  const bool keysAsked = needsVirtualKeyboard(readLockRequest(lookAhead));
-  // The status window through Xwayland where the session has one, else the three lines.
-  Display* const xwayland =
-      session.x11() == X11Status::Usable ? session.connection().display() : nullptr;
-  const auto run = [&](Keyboard& keyboard, Timer& wait) {
-    return xwayland != nullptr ? runWithWindow(words, keyboard, wait, xwayland)
-                               : runWithLines(words, keyboard, wait);
-  };
-  if (!keysAsked) {
-    UntouchedKeyboard keyboard;
-    return run(keyboard, timer);
-  }
-
-  UinputDevice device;
-  const AnswerBounds bounds;
-  UinputKeyboard keyboard(device, bounds);
-  const Readiness readiness = keyboard.connect();
-  if (readiness != Readiness::ready) {
-    std::fprintf(stderr, "%s\n", refusalFor(readiness, bounds).c_str());
-    return 1;
-  }
-  // The wait reads the LEDs the session writes meanwhile, so that they are current after it.
-  LedFollowingTimer following(keyboard);
-  const int exitCode = run(keyboard, following);
-  if (const std::optional<Lock> lock = keyboard.unanswered()) {
-    std::fprintf(stderr, "%s\n", unansweredLine(*lock, bounds).c_str());
+  WaylandLockKeys keys;
+  const int exitCode = session.x11() == X11Status::Usable
+                           ? runWithWindow(words, keys, session.connection().display())
+                           : runWithLines(words, keys);
+  if (!keys.problem().empty()) {
+    std::fprintf(stderr, "%s\n", keys.problem().c_str());
     return 1;
   }
   return exitCode;
@@ -136,17 +106,18 @@ int main(int argc, char** argv) {
 
   LinuxSession session;
   const BackendChoice choice = chooseBackend(session);
-  LinuxTimer timer;
   switch (choice.backend) {
     case Backend::Uinput:
-      return runInWayland(words, session, timer);
+      return runInWayland(words, session);
     case Backend::X11: {
       X11Keyboard keyboard(session.connection().display());
-      return runWithWindow(words, keyboard, timer, session.connection().display());
+      KeyByKey keys(keyboard);
+      return runWithWindow(words, keys, session.connection().display());
     }
     case Backend::Console: {
       ConsoleKeyboard keyboard(session.console());
-      return runWithLines(words, keyboard, timer);
+      KeyByKey keys(keyboard);
+      return runWithLines(words, keys);
     }
     case Backend::Refused:
       break;

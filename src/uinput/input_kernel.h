@@ -1,6 +1,7 @@
-// What the virtual keyboard needs of the kernel's input layer: one uinput keyboard of its own,
-// the LEDs the session writes to it, and a look at the physical keyboards' keys. The adapter
-// is uinput_device.h; tests put a fake in its place.
+// What setting a Wayland session's lock keys needs of the kernel's input layer: one virtual
+// keyboard, the sign that a compositor has taken it, the LEDs the compositor writes to it, and a
+// look at the other keyboards. The adapter is uinput_device.h; tests put a simulated session in
+// its place.
 #pragma once
 
 #include <cstdint>
@@ -11,22 +12,32 @@
 
 namespace kantrell {
 
-// The three LEDs as a keyboard shows them; the session writes them at every lock change.
-struct Leds {
+// Num Lock and Caps Lock as a keyboard's LEDs show them. Scroll Lock has no lock action in the
+// usual keymaps, so no compositor turns it and it is never compared.
+struct LockPair {
   bool num = false;
   bool caps = false;
-  bool scroll = false;
+  friend bool operator==(const LockPair&, const LockPair&) = default;
 };
 
-// One LED as the session wrote it to the virtual keyboard.
-struct LedChange {
-  Lock lock = Lock::num;
-  bool on = false;
+bool& lockOf(LockPair& pair, Lock lock);
+bool lockOf(const LockPair& pair, Lock lock);
+// The pair with the lock's state turned.
+LockPair turned(LockPair pair, Lock lock);
+
+// One complete write of the LEDs into the virtual keyboard, as the device shows them after it.
+// Compositors write through libinput, which writes every LED it knows in one report: Num, Caps
+// and Scroll Lock, then Compose and Kana, always off. The device starts with Compose and Kana on,
+// so the first write of any compositor turns them off and shows as `first`, even when it writes
+// the lock LEDs the device shows already (which the kernel passes on to no one).
+struct LedWrite {
+  LockPair locks;
+  bool first = false;
 };
 
 enum class DeviceOutcome {
   created,
-  noAccess,  // /dev/uinput exists but this user may not open it
+  noAccess,  // /dev/uinput exists but this process may not open it
   noUinput,  // the kernel has no uinput (no module loaded, no device node)
   failed,    // the device could not be set up
 };
@@ -34,23 +45,29 @@ enum class DeviceOutcome {
 class InputKernel {
  public:
   virtual ~InputKernel() = default;
-  // Makes the virtual keyboard: the keys that make it a keyboard, the three lock LEDs, no
-  // repeat. The kernel removes it, with every key it holds released, when the process ends.
+  // Makes the virtual keyboard: the keys that make it a keyboard, the lock LEDs off and the two
+  // marker LEDs on, no repeat. The kernel removes it, with every key it holds released, when the
+  // process ends, however it ends.
   virtual DeviceOutcome createKeyboard() = 0;
   virtual void destroyKeyboard() = 0;
-  // Sets the virtual keyboard's own LEDs, as a session would; the kernel's echo is not given
-  // back as a change.
-  virtual void writeLeds(const Leds& leds) = 0;
-  // One press and one release of the lock key, in one write.
+  // Waits at most timeoutMs until a compositor has taken the keyboard: it has read the keyboard's
+  // events (libinput reads a new device once right after opening it, discarding what was there,
+  // and from then on takes every event in order), or it has written the keyboard's LEDs. A key
+  // pressed before that may be lost; one pressed after it reaches the compositor.
+  virtual bool waitUntilTaken(std::uint32_t timeoutMs) = 0;
+  // One press and one release of the lock key, in one report.
   virtual void tapKey(Lock lock) = 0;
-  // Waits at most timeoutMs for LEDs written to the virtual keyboard and gives back those read;
-  // empty when none came in time.
-  virtual std::vector<LedChange> readLeds(std::uint32_t timeoutMs) = 0;
+  // The complete LED writes since the keyboard was made that were not given out yet, in order;
+  // waits at most timeoutMs for one when there is none.
+  virtual std::vector<LedWrite> readWrites(std::uint32_t timeoutMs) = 0;
   // Milliseconds of a monotonic clock.
   virtual std::uint64_t nowMs() = 0;
-  // Whether the lock key is down on a physical keyboard; empty when no keyboard's keys can be
-  // read (their event nodes belong to root and the input group).
-  virtual std::optional<bool> keyHeld(Lock lock) = 0;
+  // The lock LEDs the other keyboards show, when at least one shows them and all agree.
+  virtual std::optional<LockPair> keyboardLeds() = 0;
+  // Which lock keys are held down on another keyboard; empty when no keyboard's keys can be
+  // read. Read once a run: opening a keyboard that nobody has open makes some firmware flash its
+  // LEDs.
+  virtual std::optional<LockPair> keysHeld() = 0;
 };
 
 }  // namespace kantrell

@@ -1,6 +1,9 @@
-// The kernel side of the virtual keyboard: /dev/uinput, and the physical keyboards' event nodes
-// where this user may read them.
+// The kernel side of the virtual keyboard: /dev/uinput, the keyboard's own event node (who reads
+// it, and the LEDs written to it), and the other keyboards' LEDs and keys. Needs root: the event
+// nodes belong to root.
 #pragma once
+
+#include <string>
 
 #include "uinput/input_kernel.h"
 
@@ -18,15 +21,42 @@ class UinputDevice final : public InputKernel {
 
   DeviceOutcome createKeyboard() override;
   void destroyKeyboard() override;
-  void writeLeds(const Leds& leds) override;
+  bool waitUntilTaken(std::uint32_t timeoutMs) override;
   void tapKey(Lock lock) override;
-  std::vector<LedChange> readLeds(std::uint32_t timeoutMs) override;
+  std::vector<LedWrite> readWrites(std::uint32_t timeoutMs) override;
   std::uint64_t nowMs() override;
-  std::optional<bool> keyHeld(Lock lock) override;
+  std::optional<LockPair> keyboardLeds() override;
+  std::optional<LockPair> keysHeld() override;
 
  private:
-  std::vector<LedChange> readAvailable();
-  int fd_ = -1;
+  // Every LED the device has, as it shows them now.
+  struct LedBits {
+    bool num = false;
+    bool caps = false;
+    bool scroll = false;
+    bool compose = false;
+    bool kana = false;
+  };
+
+  bool writeEvents(const void* events, std::size_t size);
+  // Something for a reader that has just opened the keyboard to read: the keyboard's spare LED,
+  // turned, which no compositor uses.
+  void nudge();
+  // Whether the LEDs echoed to the device since the last look include a compositor's write.
+  bool compositorWroteLeds();
+  // The complete reports read from the keyboard's own event node.
+  void readReports(std::vector<LedWrite>& writes);
+  void resync(std::vector<LedWrite>& writes);
+
+  int uinput_ = -1;
+  int events_ = -1;      // a reader of the keyboard's own event node, read only once it is taken
+  int watch_ = -1;       // inotify on that node until it is taken
+  std::string sysname_;  // inputN
+  LedBits bits_;
+  LedBits frame_;  // the bits as the report being read leaves them
+  bool frameHasLeds_ = false;
+  bool dropped_ = false;
+  bool misc_ = false;
 };
 
 }  // namespace kantrell

@@ -15,12 +15,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Before anything else can load a DLL: only from the system directory.
   restrictDllSearchToSystemDirectory();
   Win32Keyboard keyboard;
+  KeyByKey keys(keyboard);
   Win32Timer timer;
   Win32WindowToolkit toolkit(GetModuleHandleW(nullptr));
   Win32PerformanceCounter counter;
   CounterClock clock(counter);
   WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
-  Platform platform{keyboard, timer, status};
+  Platform platform{keys, timer, status};
   CommandLineReader words(processCommandLine());
   // ExitProcess rather than a return: the run never hands control back to the C runtime.
   ExitProcess(static_cast<UINT>(runProgram(words, platform)));

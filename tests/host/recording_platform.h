@@ -27,7 +27,7 @@ class RecordingPlatform final : public Keyboard,
   bool windowFails = false;
   std::int64_t nowMs = 0;
 
-  Platform platform() { return Platform{*this, *this, status_}; }
+  Platform platform() { return Platform{keys_, *this, status_}; }
 
   // Keyboard
   LockState read(Lock lock) override {
@@ -87,6 +87,7 @@ class RecordingPlatform final : public Keyboard,
   }
 
   FontId lastFont_ = 0;
+  KeyByKey keys_{*this};
   WindowStatusDisplay status_{*this, *this, *this, *this};
 };
 

@@ -1,335 +1,501 @@
-// The virtual keyboard's closed loop against a simulated session: when the compositor picks the
-// device up, which LEDs it writes back and when, and what it does with each press.
+// The closed loop of a Wayland session's lock keys against simulated compositors: how each keeps
+// the lock state, what it writes to a new keyboard and when, what it does with each press, and
+// the kernel's rules (an LED write that changes nothing reaches no one; a key pressed before the
+// compositor has read the new device is discarded with what was there).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "uinput/uinput_keyboard.h"
+#include "uinput/lock_protocol.h"
+#include "uinput/session_locks.h"
 
 namespace kantrell {
 namespace {
 
-// A session's input layer: the kernel's rules that a device hears only the LEDs that change and
-// keeps at most 16 of them unread (more overwrite them), a compositor that takes the device after
-// a while and writes the LEDs at every change, and a clock that moves only while kantrell waits.
-class FakeSession final : public InputKernel {
+// How a compositor keeps the lock state and writes a keyboard's LEDs.
+enum class Model {
+  seatSyncing,  // one state per seat, written to every keyboard it takes and at every change
+  seatCaching,  // one state per seat, written only where its record of a keyboard (all off at
+                // first) differs: nothing at all while every lock is off
+  perKeyboard,  // one state per keyboard: a new one starts all off and is written that, and the
+                // group takes the state of the keyboard that changed last
+};
+
+std::string nameOf(Model model) {
+  switch (model) {
+    case Model::seatSyncing:
+      return "seat-syncing";
+    case Model::seatCaching:
+      return "seat-caching";
+    case Model::perKeyboard:
+      break;
+  }
+  return "per-keyboard";
+}
+
+LockPair pairOf(const std::string& bits) { return LockPair{bits[0] == '1', bits[1] == '1'}; }
+std::string bitsOf(const LockPair& pair) {
+  return std::string(pair.num ? "1" : "0") + (pair.caps ? "1" : "0");
+}
+
+// A session with one physical keyboard and a compositor of the given model. The clock moves only
+// while kantrell waits; the compositor opens (and drains) the new keyboard at `openAt` and adds it
+// (writing its LEDs at pick-up) at `addAt`; it handles a press `answerMs` after it is made.
+class SimulatedSession final : public InputKernel {
  public:
-  DeviceOutcome outcome = DeviceOutcome::created;
-  // wlroots: each keyboard keeps its own state, a new one starts with no locks, and a group of
-  // keyboards takes the state of the one that changed last. Otherwise one state per seat.
-  bool perKeyboardState = false;
-  std::optional<std::uint64_t> pickupAfterMs = 150;  // empty: no compositor takes the device
-  std::uint64_t answerAfterMs = 8;
+  Model model = Model::seatSyncing;
+  LockPair session;          // the seat's state (per keyboard: the physical keyboard's own)
+  LockPair shownByKeyboard;  // the physical keyboard's LEDs
+  bool keyboardShowsLeds = true;
+  bool keyboardsDisagree = false;
+  std::optional<std::uint64_t> openAt = 40;  // empty: no compositor takes the keyboard
+  std::uint64_t addAt = 60;
+  std::uint64_t answerMs = 5;
   bool answersPresses = true;
-  Leds session;  // what the session's keyboards show
-  std::map<Lock, bool> held;
-  bool keysVisible = true;
+  LockPair held;
+  DeviceOutcome outcome = DeviceOutcome::created;
 
   std::uint64_t now = 0;
-  std::uint64_t pickedUpAt = 0;
-  std::vector<std::pair<std::uint64_t, Lock>> taps;  // taken or lost
-  std::vector<bool> answerPendingAtTap;              // a press before the last was answered
-  std::vector<bool> stopsHeldAtTap;                  // SIGTERM held back during the press
   bool exists = false;
+  int created = 0;
   int destroyed = 0;
+  struct Tap {
+    std::uint64_t at;
+    Lock lock;
+    bool lost;
+    bool earlierUnanswered;
+    bool signalsHeld;
+  };
+  std::vector<Tap> taps;
 
   DeviceOutcome createKeyboard() override {
     if (outcome != DeviceOutcome::created) return outcome;
     exists = true;
-    if (pickupAfterMs) {
-      pickedUpAt = now + *pickupAfterMs;
-      // wlroots writes the new keyboard's own state, not the seat's.
-      writes_.push_back({pickedUpAt, perKeyboardState ? Leds{} : session, false});
-    }
+    ++created;
+    device_ = Bits{{false, false}, true};
+    ownCache_ = LockPair{};
+    own_ = LockPair{};
+    if (openAt) at(*openAt + (addAt > *openAt ? addAt - *openAt : 0), [this] { pickUp(); });
     return outcome;
   }
   void destroyKeyboard() override {
     exists = false;
     ++destroyed;
   }
-  void writeLeds(const Leds& leds) override { deviceLeds_ = leds; }
+  bool waitUntilTaken(std::uint32_t timeoutMs) override {
+    // Taken once the compositor has read the device (its draining read) or written it.
+    if (openAt && *openAt <= now + timeoutMs) {
+      now = std::max(now, *openAt);
+      return true;
+    }
+    now += timeoutMs;
+    return false;
+  }
   void tapKey(Lock lock) override {
-    taps.push_back({now, lock});
-    answerPendingAtTap.push_back(std::any_of(writes_.begin(), writes_.end(),
-                                             [](const Write& write) { return write.answer; }));
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    stopsHeldAtTap.push_back(sigismember(&mask, SIGTERM) == 1);
-    if (!pickupAfterMs || now < pickedUpAt) return;  // the compositor has not opened it yet
-    if (lock == Lock::scroll) return;                // no lock action in the keymap
-    if (perKeyboardState) {
-      ledOf(own_, lock) = !ledOf(own_, lock);
-      session = own_;
-    } else {
-      ledOf(session, lock) = !ledOf(session, lock);
-    }
-    if (answersPresses) writes_.push_back({now + answerAfterMs, session, true});
+    const bool lost = !openAt || now < *openAt;
+    taps.push_back({now, lock, lost, pendingTaps_ > 0, sigismember(&mask, SIGTERM) == 1});
+    if (lost || !answersPresses) return;
+    ++pendingTaps_;
+    // Handled in order, after the device was added.
+    const std::uint64_t handled = std::max(now, std::max(addAt, lastHandled_)) + answerMs;
+    lastHandled_ = handled;
+    at(handled, [this, lock] {
+      --pendingTaps_;
+      press(lock);
+    });
   }
-  std::vector<LedChange> readLeds(std::uint32_t timeoutMs) override {
-    // What the session wrote before now waits in the kernel's buffer; else the next write, if
-    // it comes in time.
-    std::vector<LedChange> changes = changesUpTo(now);
-    if (!changes.empty()) return changes;
-    const auto next = std::min_element(writes_.begin(), writes_.end(),
-                                       [](const Write& a, const Write& b) { return a.at < b.at; });
-    if (next == writes_.end() || next->at > now + timeoutMs) {
-      now += timeoutMs;
-      return {};
+  std::vector<LedWrite> readWrites(std::uint32_t timeoutMs) override {
+    runUntil(now);
+    if (writes_.empty()) {
+      const std::uint64_t until = now + timeoutMs;
+      while (writes_.empty() && !events_.empty() && events_.begin()->first <= until) {
+        now = std::max(now, events_.begin()->first);
+        runUntil(now);
+      }
+      if (writes_.empty()) now = until;
     }
-    now = std::max(now, next->at);
-    return changesUpTo(now);
+    std::vector<LedWrite> out;
+    out.swap(writes_);
+    return out;
   }
   std::uint64_t nowMs() override { return now; }
-  std::optional<bool> keyHeld(Lock lock) override {
-    if (!keysVisible) return std::nullopt;
-    return held[lock];
+  std::optional<LockPair> keyboardLeds() override {
+    if (!keyboardShowsLeds || keyboardsDisagree) return std::nullopt;
+    return shownByKeyboard;
   }
+  std::optional<LockPair> keysHeld() override { return held; }
 
-  // The user presses a key on a physical keyboard at `at`.
-  void userToggles(Lock lock, std::uint64_t at) {
-    ledOf(session, lock) = !ledOf(session, lock);
-    writes_.push_back({at, session, false});
+  // The user presses a lock key on the physical keyboard at the given time.
+  void userPressesAt(std::uint64_t when, Lock lock) {
+    at(when, [this, lock] {
+      if (model == Model::perKeyboard) {
+        session = turned(session, lock);
+        shownByKeyboard = session;
+        if (exists && added_) copyToVirtual(session);
+      } else {
+        session = turned(session, lock);
+        writeEverywhere();
+      }
+    });
   }
 
  private:
-  struct Write {
-    std::uint64_t at;
-    Leds leds;
-    bool answer;  // to one of kantrell's presses
+  struct Bits {
+    LockPair locks;
+    bool markers = false;
   };
 
-  // The changes the writes up to `until` made, in their order, as the device's buffer holds them.
-  std::vector<LedChange> changesUpTo(std::uint64_t until) {
-    std::stable_sort(writes_.begin(), writes_.end(),
-                     [](const Write& a, const Write& b) { return a.at < b.at; });
-    std::vector<LedChange> changes;
-    while (!writes_.empty() && writes_.front().at <= until) {
-      for (const Lock lock : kLocksInOrder) {
-        if (ledOf(deviceLeds_, lock) != ledOf(writes_.front().leds, lock)) {
-          ledOf(deviceLeds_, lock) = ledOf(writes_.front().leds, lock);
-          changes.push_back({lock, ledOf(deviceLeds_, lock)});
-        }
-      }
-      writes_.erase(writes_.begin());
+  void at(std::uint64_t when, std::function<void()> what) {
+    events_.emplace(when, std::move(what));
+  }
+  void runUntil(std::uint64_t until) {
+    while (!events_.empty() && events_.begin()->first <= until) {
+      auto what = std::move(events_.begin()->second);
+      events_.erase(events_.begin());
+      what();
     }
-    // uinput's buffer is a ring of 16 with no overflow mark: 16 unread changes read as none, 17
-    // as the last one.
-    constexpr std::size_t kBuffer = 16;
-    changes.erase(changes.begin(),
-                  changes.end() - static_cast<std::ptrdiff_t>(changes.size() % kBuffer));
-    return changes;
+  }
+  // A libinput write of all LEDs into the virtual keyboard: the markers go off, and it reaches
+  // kantrell only when some LED changes.
+  void writeVirtual(const LockPair& locks) {
+    if (!exists) return;
+    const bool changes = device_.locks != locks || device_.markers;
+    if (changes) writes_.push_back({locks, device_.markers});
+    device_ = Bits{locks, false};
+  }
+  void pickUp() {
+    if (!exists) return;
+    added_ = true;
+    switch (model) {
+      case Model::seatSyncing:
+        writeVirtual(session);
+        break;
+      case Model::seatCaching:
+        if (session != ownCache_) {
+          writeVirtual(session);
+          ownCache_ = session;
+        }
+        break;
+      case Model::perKeyboard:
+        writeVirtual(LockPair{});
+        ownCache_ = LockPair{};
+        own_ = LockPair{};
+        break;
+    }
+  }
+  void writeEverywhere() {
+    shownByKeyboard = session;
+    if (!exists || !added_) return;
+    if (model == Model::seatCaching && ownCache_ == session) return;
+    ownCache_ = session;
+    writeVirtual(session);
+  }
+  // wlroots: the group's LEDs to each member whose record differs.
+  void groupLeds(const LockPair& leds) {
+    shownByKeyboard = leds;
+    if (ownCache_ != leds) {
+      ownCache_ = leds;
+      writeVirtual(leds);
+    }
+  }
+  void copyToVirtual(const LockPair& state) {
+    own_ = state;
+    groupLeds(state);
+  }
+  void press(Lock lock) {
+    if (lock == Lock::scroll) return;  // no lock action in the keymap
+    if (model != Model::perKeyboard) {
+      session = turned(session, lock);
+      writeEverywhere();
+      return;
+    }
+    // The group keyboard handles the key first, with the group's state; then the virtual
+    // keyboard's own state changes, and the group takes it.
+    groupLeds(turned(session, lock));
+    own_ = turned(own_, lock);
+    session = own_;
+    groupLeds(session);
   }
 
-  Leds deviceLeds_;
-  Leds own_;
-  std::vector<Write> writes_;
+  std::multimap<std::uint64_t, std::function<void()>> events_;
+  std::vector<LedWrite> writes_;
+  Bits device_;
+  LockPair ownCache_;
+  LockPair own_;
+  bool added_ = false;
+  int pendingTaps_ = 0;
+  std::uint64_t lastHandled_ = 0;
 };
 
-LockRequest requestOf(const char16_t* num, const char16_t* scroll, const char16_t* caps) {
-  LockRequest request;
-  request.numWord = num;
-  request.scrollWord = scroll;
-  request.capsWord = caps;
-  return request;
-}
-
-TEST(UinputKeyboardTest, SetsWhatTheWordsAskInBothKindsOfSession) {
-  struct Row {
-    bool perKeyboardState;
-    Leds from;
-    const char16_t* num;
-    const char16_t* caps;
-    bool wantNum, wantCaps;
+LockAsk askOfWords(const std::string& num, const std::string& caps) {
+  const auto one = [](const std::string& word) {
+    return word == "on" ? KeyAsk::on : word == "off" ? KeyAsk::off : KeyAsk::leave;
   };
-  for (const Row& row : {
-           Row{false, {false, true, false}, u"on", u"off", true, false},
-           Row{false, {true, false, false}, u"off", u"on", false, true},
-           Row{false, {true, true, false}, u"on", u"on", true, true},
-           Row{false, {true, true, false}, u"x", u"", true, true},  // left alone
-           Row{true, {false, true, false}, u"on", u"off", true, false},
-           Row{true, {true, false, false}, u"off", u"on", false, true},
-           Row{true, {true, true, false}, u"on", u"on", true, true},
-       }) {
-    FakeSession session;
-    session.perKeyboardState = row.perKeyboardState;
-    session.session = row.from;
-    {
-      UinputKeyboard keyboard(session);
-      ASSERT_EQ(keyboard.connect(), Readiness::ready);
-      syncLockKeys(keyboard, requestOf(row.num, u"", row.caps));
-    }
-    EXPECT_EQ(session.session.num, row.wantNum) << row.perKeyboardState;
-    EXPECT_EQ(session.session.caps, row.wantCaps) << row.perKeyboardState;
-    EXPECT_FALSE(session.exists) << "the device is removed at the end";
-    ASSERT_FALSE(session.taps.empty());
-    EXPECT_GE(session.taps.front().first, session.pickedUpAt) << "no key before the answer";
-  }
+  return LockAsk{one(num), one(caps)};
 }
 
-TEST(UinputKeyboardTest, NothingBeforeTheFirstReadThenTwoNumLockPressesThenWhatDiffers) {
-  FakeSession session;
-  session.session = {true, false, false};
-  UinputKeyboard keyboard(session);
-  ASSERT_EQ(keyboard.connect(), Readiness::ready);
-  EXPECT_TRUE(session.taps.empty()) << "no key is pressed before the wait";
-  EXPECT_EQ(keyboard.read(Lock::num), LockState::on);
-  EXPECT_EQ(session.taps.size(), 2u);
-  EXPECT_EQ(session.session.num, true) << "two presses leave Num Lock as it was";
-  syncLockKeys(keyboard, requestOf(u"on", u"on", u"on"));
-  ASSERT_EQ(session.taps.size(), 3u);
-  EXPECT_EQ(session.taps.back().second, Lock::caps);
+LockReport run(
+    SimulatedSession& session, const LockAsk& ask,
+    const std::function<bool()>& mayPress = [] { return true; }) {
+  return setSessionLocks(session, ask, AnswerBounds{}, mayPress);
 }
 
-TEST(UinputKeyboardTest, AfterAnUnansweredPressNoKeyIsReadOrPressed) {
-  FakeSession session;
-  session.answersPresses = false;
-  const AnswerBounds bounds;
-  UinputKeyboard keyboard(session, bounds);
-  ASSERT_EQ(keyboard.connect(), Readiness::ready);
-  const std::uint64_t readAt = session.now;
-  syncLockKeys(keyboard, requestOf(u"on", u"on", u"on"));
-  EXPECT_EQ(session.taps.size(), 1u) << "the first settling press only";
-  EXPECT_EQ(session.now - readAt, bounds.pressMs) << "waited exactly the bound, once";
-  EXPECT_EQ(keyboard.unanswered(), Lock::num);
-  EXPECT_EQ(keyboard.read(Lock::caps), LockState::unknown);
-  const std::string line = unansweredLine(Lock::num, bounds);
-  EXPECT_EQ(line.rfind("kantrell: ", 0), 0u) << line;
-  EXPECT_NE(line.find("Num Lock may have changed"), std::string::npos) << line;
+std::string expected(const std::string& start, const std::string& num, const std::string& caps) {
+  std::string end = start;
+  if (num == "on" || num == "off") end[0] = num == "on" ? '1' : '0';
+  if (caps == "on" || caps == "off") end[1] = caps == "on" ? '1' : '0';
+  return end;
 }
 
-TEST(UinputKeyboardTest, HeldKeysAndScrollLockAreLeftAlone) {
-  FakeSession session;
-  session.held[Lock::caps] = true;
-  UinputKeyboard keyboard(session);
-  ASSERT_EQ(keyboard.connect(), Readiness::ready);
-  EXPECT_EQ(keyboard.read(Lock::caps), LockState::held);
-  EXPECT_EQ(keyboard.read(Lock::num), LockState::off);
-  EXPECT_EQ(keyboard.read(Lock::scroll), LockState::unknown);
-  const std::size_t settled = session.taps.size();
-  syncLockKeys(keyboard, requestOf(u"x", u"on", u"on"));
-  EXPECT_EQ(session.taps.size(), settled);
-
-  // Where no keyboard's keys can be read, a key counts as released.
-  session.keysVisible = false;
-  EXPECT_EQ(keyboard.read(Lock::caps), LockState::off);
-}
-
-// A change the wait did not read (it came as the wait ended) is read before the first press,
-// whose answer it would otherwise seem to be.
-TEST(UinputKeyboardTest, AKeyTheUserPressesAsTheWaitEndsIsReadAsItIsNow) {
-  for (const Lock lock : {Lock::caps, Lock::num}) {
-    FakeSession session;
-    UinputKeyboard keyboard(session);
-    ASSERT_EQ(keyboard.connect(), Readiness::ready);
-    session.userToggles(lock, session.now + 1000);
-    session.now += 2000;  // the wait, over before the LEDs were read
-    EXPECT_EQ(keyboard.read(lock), LockState::on);
-    syncLockKeys(keyboard,
-                 lock == Lock::num ? requestOf(u"on", u"", u"") : requestOf(u"", u"", u"on"));
-    EXPECT_TRUE(ledOf(session.session, lock));
-    for (std::size_t tap = 0; tap < session.taps.size(); ++tap) {
-      EXPECT_FALSE(session.answerPendingAtTap[tap]) << "press " << tap;
+// Every way of keeping the state, every start state, the pick-up write before and after the
+// keyboard is known to be taken, and words that turn one key beside one left alone, both, none.
+TEST(SessionLocksTest, EndsAsAskedWithKeysLeftAloneAsTheyWereUnderEveryModel) {
+  const std::vector<std::pair<std::string, std::string>> asks = {
+      {"on", "x"},  {"off", "x"},   {"x", "on"},   {"x", "off"},
+      {"on", "on"}, {"off", "off"}, {"on", "off"}, {"off", "on"}};
+  for (const Model model : {Model::seatSyncing, Model::seatCaching, Model::perKeyboard}) {
+    for (const std::string start : {"00", "01", "10", "11"}) {
+      for (const std::uint64_t addAt : {std::uint64_t{30}, std::uint64_t{400}}) {
+        for (const auto& [num, caps] : asks) {
+          SimulatedSession session;
+          session.model = model;
+          session.session = pairOf(start);
+          session.shownByKeyboard = session.session;
+          session.addAt = addAt;  // 30: written before it is known to be taken; 400: after
+          const LockReport report = run(session, askOfWords(num, caps));
+          const std::string where = nameOf(model) + " from " + start + " added at " +
+                                    std::to_string(addAt) + ": " + num + " x " + caps;
+          EXPECT_EQ(report.outcome, LockOutcome::done) << where;
+          EXPECT_EQ(bitsOf(session.session), expected(start, num, caps)) << where;
+          ASSERT_TRUE(report.before && report.after) << where;
+          EXPECT_EQ(bitsOf(*report.before), start) << where;
+          EXPECT_EQ(bitsOf(*report.after), expected(start, num, caps)) << where;
+          EXPECT_EQ(session.destroyed, 1) << where;
+          for (const auto& tap : session.taps) {
+            EXPECT_FALSE(tap.lost) << where;
+            EXPECT_FALSE(tap.earlierUnanswered) << where;
+            EXPECT_TRUE(tap.signalsHeld) << where;
+          }
+        }
+      }
     }
   }
 }
 
-// Keys the user toggles while kantrell waits: each press still waits for the answer to the one
-// before (an earlier change read during a press is no answer to it), and the wait keeps up with
-// the LEDs however often they change, where the kernel would keep only the last 16 changes.
-TEST(UinputKeyboardTest, KeysTheUserTogglesDuringTheWaitAreNoAnswerAndNoneIsLost) {
-  struct Row {
-    const char* why;
-    int capsToggles;  // after one Num Lock toggle
-    const char16_t* num;
+// KWin writes nothing to any keyboard while every lock is off: a keyboard's LED can still show
+// what the firmware or the console lit before the session began.
+TEST(SessionLocksTest, AnLedNoCompositorWroteIsNotTakenForTheSessionsState) {
+  for (const std::string shown : {"10", "01", "11"}) {
+    for (const auto& [num, caps] :
+         std::vector<std::pair<std::string, std::string>>{{"on", "x"}, {"x", "on"}, {"off", "x"}}) {
+      SimulatedSession session;
+      session.model = Model::seatCaching;
+      session.shownByKeyboard = pairOf(shown);
+      const LockReport report = run(session, askOfWords(num, caps));
+      const std::string where = "LED " + shown + ": " + num + " x " + caps;
+      EXPECT_EQ(report.outcome, LockOutcome::done) << where;
+      EXPECT_EQ(bitsOf(session.session), expected("00", num, caps)) << where;
+      ASSERT_TRUE(report.before) << where;
+      EXPECT_EQ(bitsOf(*report.before), "00") << where;
+    }
+  }
+}
+
+TEST(SessionLocksTest, NothingIsPressedWhereTheStateBeforeCannotBeTold) {
+  struct Case {
+    std::string what;
+    Model model;
+    std::string start;
+    bool showsLeds;
+    bool disagree;
+    std::uint64_t addAt;
+    bool done;  // where the compositor's own write tells the state
   };
-  for (const Row& row : {
-           Row{"one change", 0, u"on"},
-           Row{"one change", 0, u"off"},
-           Row{"more changes than the kernel keeps", 16, u"on"},
-           Row{"more changes than the kernel keeps", 16, u"off"},
-       }) {
-    FakeSession session;
-    UinputKeyboard keyboard(session);
-    ASSERT_EQ(keyboard.connect(), Readiness::ready);
-    session.userToggles(Lock::num, session.now + 100);
-    for (int toggle = 0; toggle < row.capsToggles; ++toggle) {
-      session.userToggles(Lock::caps, session.now + 200 + 10 * static_cast<unsigned>(toggle));
+  const std::vector<Case> cases = {
+      // A lock on, written to the keyboard at pick-up: only a per-seat state is written so.
+      {"seat state shown at pick-up", Model::seatSyncing, "10", false, false, 30, true},
+      {"keyboards disagree, seat state shown", Model::seatSyncing, "01", true, true, 30, true},
+      // All off written: the seat's state, or a keyboard's own beside the session's.
+      {"all off written, no keyboard LED", Model::seatSyncing, "00", false, false, 30, false},
+      {"own state written, no keyboard LED", Model::perKeyboard, "11", false, false, 30, false},
+      {"own state written, keyboards disagree", Model::perKeyboard, "10", true, true, 30, false},
+      // Nothing written yet.
+      {"nothing written, no keyboard LED", Model::seatCaching, "00", false, false, 400, false},
+      {"nothing written, keyboards disagree", Model::seatSyncing, "11", true, true, 400, false},
+  };
+  for (const Case& c : cases) {
+    SimulatedSession session;
+    session.model = c.model;
+    session.session = pairOf(c.start);
+    session.shownByKeyboard = session.session;
+    session.keyboardShowsLeds = c.showsLeds;
+    session.keyboardsDisagree = c.disagree;
+    session.addAt = c.addAt;
+    const LockReport report = run(session, askOfWords("off", "on"));
+    if (c.done) {
+      EXPECT_EQ(report.outcome, LockOutcome::done) << c.what;
+      EXPECT_EQ(bitsOf(session.session), "01") << c.what;
+    } else {
+      EXPECT_EQ(report.outcome, LockOutcome::stateUnknown) << c.what;
+      EXPECT_TRUE(session.taps.empty()) << c.what;
+      EXPECT_EQ(bitsOf(session.session), c.start) << c.what;
     }
-    LedFollowingTimer wait(keyboard);
-    Delay(wait).delayMs(2000);
-    EXPECT_GE(session.now, 2000u) << row.why << ": the whole wait";
-    EXPECT_TRUE(session.taps.empty()) << row.why << ": nothing pressed during the wait";
-
-    syncLockKeys(keyboard, requestOf(row.num, u"", u""));
-    EXPECT_FALSE(keyboard.unanswered().has_value()) << row.why;
-    EXPECT_EQ(session.session.num, std::u16string(row.num) == u"on") << row.why;
-    for (std::size_t tap = 0; tap < session.taps.size(); ++tap) {
-      EXPECT_FALSE(session.answerPendingAtTap[tap]) << row.why << ", press " << tap;
-    }
+    EXPECT_EQ(session.destroyed, 1) << c.what;
   }
 }
 
-// A stop (SIGTERM from a unit, SIGHUP at log-out) between the two settling presses would leave
-// Num Lock turned: the stop signals wait until both are answered, and only then.
-TEST(UinputKeyboardTest, StopSignalsWaitForTheSettlingPressesOnly) {
-  FakeSession session;
-  UinputKeyboard keyboard(session);
-  ASSERT_EQ(keyboard.connect(), Readiness::ready);
-  syncLockKeys(keyboard, requestOf(u"", u"", u"on"));
-  ASSERT_EQ(session.taps.size(), 3u);
-  EXPECT_EQ(session.stopsHeldAtTap, (std::vector<bool>{true, true, false}));
+TEST(SessionLocksTest, HeldKeysAreLeftAloneAndNeverPressed) {
+  for (const Model model : {Model::seatSyncing, Model::seatCaching, Model::perKeyboard}) {
+    for (const std::string start : {"00", "01", "10", "11"}) {
+      SimulatedSession session;
+      session.model = model;
+      session.session = pairOf(start);
+      session.shownByKeyboard = session.session;
+      session.addAt = 400;
+      session.held = LockPair{true, false};
+      const LockReport report =
+          run(session, askOfWords(start[0] == '1' ? "off" : "on", start[1] == '1' ? "off" : "on"));
+      const std::string where = nameOf(model) + " from " + start;
+      EXPECT_EQ(report.outcome, LockOutcome::done) << where;
+      EXPECT_TRUE(report.numHeld) << where;
+      // Num Lock keeps its state, Caps Lock turns.
+      EXPECT_EQ(session.session.num, start[0] == '1') << where;
+      EXPECT_EQ(session.session.caps, start[1] != '1') << where;
+      if (model != Model::perKeyboard) {
+        for (const auto& tap : session.taps) EXPECT_NE(tap.lock, Lock::num) << where;
+      }
+    }
+  }
+  // Both held: nothing is made.
+  SimulatedSession session;
+  session.held = LockPair{true, true};
+  const LockReport report = run(session, askOfWords("on", "on"));
+  EXPECT_EQ(report.outcome, LockOutcome::done);
+  EXPECT_EQ(session.created, 0);
+}
+
+TEST(SessionLocksTest, AUserPressAfterThePickUpIsPartOfTheStateBefore) {
+  for (const Model model : {Model::seatSyncing, Model::seatCaching, Model::perKeyboard}) {
+    SimulatedSession session;
+    session.model = model;
+    session.session = pairOf("10");
+    session.shownByKeyboard = session.session;
+    session.addAt = 30;
+    session.userPressesAt(35, Lock::caps);
+    const LockReport report = run(session, askOfWords("off", "x"));
+    EXPECT_EQ(report.outcome, LockOutcome::done) << nameOf(model);
+    EXPECT_EQ(bitsOf(session.session), "01") << nameOf(model);
+  }
+}
+
+TEST(SessionLocksTest, RefusalsLeaveNoKeyboardAndPressNothing) {
+  SimulatedSession noCompositor;
+  noCompositor.openAt.reset();
+  EXPECT_EQ(run(noCompositor, askOfWords("on", "x")).outcome, LockOutcome::noCompositor);
+  EXPECT_TRUE(noCompositor.taps.empty());
+  EXPECT_EQ(noCompositor.destroyed, 1);
+  EXPECT_EQ(noCompositor.now, AnswerBounds{}.pickupMs);
+
+  for (const auto& [made, outcome] : std::vector<std::pair<DeviceOutcome, LockOutcome>>{
+           {DeviceOutcome::noUinput, LockOutcome::noUinput},
+           {DeviceOutcome::noAccess, LockOutcome::noAccess},
+           {DeviceOutcome::failed, LockOutcome::setupFailed}}) {
+    SimulatedSession session;
+    session.outcome = made;
+    EXPECT_EQ(run(session, askOfWords("x", "off")).outcome, outcome);
+    EXPECT_TRUE(session.taps.empty());
+  }
+
+  SimulatedSession nothingAsked;
+  EXPECT_EQ(run(nothingAsked, askOfWords("x", "x")).outcome, LockOutcome::done);
+  EXPECT_EQ(nothingAsked.created, 0);
+}
+
+TEST(SessionLocksTest, AfterAPressLeftUnansweredNoKeyIsPressed) {
+  for (const Model model : {Model::seatSyncing, Model::perKeyboard}) {
+    SimulatedSession session;
+    session.model = model;
+    session.session = pairOf("00");
+    session.addAt = 30;
+    session.answersPresses = false;
+    const LockReport report = run(session, askOfWords("on", "on"));
+    EXPECT_EQ(report.outcome, LockOutcome::unanswered) << nameOf(model);
+    EXPECT_EQ(report.key, Lock::num) << nameOf(model);
+    EXPECT_EQ(session.taps.size(), 1U) << nameOf(model);
+    EXPECT_EQ(session.destroyed, 1) << nameOf(model);
+  }
+}
+
+TEST(SessionLocksTest, StopsBeforeThePressAfterTheSessionChangedAndHoldsSignalsOnlyMeanwhile) {
+  SimulatedSession session;
+  session.addAt = 30;
+  int asked = 0;
+  const LockReport report = run(session, askOfWords("on", "on"), [&] { return ++asked < 2; });
+  EXPECT_EQ(report.outcome, LockOutcome::sessionChanged);
+  EXPECT_EQ(session.taps.size(), 1U);
+  EXPECT_EQ(bitsOf(session.session), "10");
   sigset_t mask;
   pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-  EXPECT_EQ(sigismember(&mask, SIGTERM), 0) << "held back no longer";
+  EXPECT_EQ(sigismember(&mask, SIGTERM), 0);
 }
 
-TEST(UinputKeyboardTest, RefusesWithoutADeviceOrAnAnswerAndChangesNothing) {
-  struct Row {
-    const char* why;
-    DeviceOutcome outcome;
-    bool pickedUp;
-    Readiness readiness;
-  };
-  for (const Row& row : {
-           Row{"no access", DeviceOutcome::noAccess, true, Readiness::noAccess},
-           Row{"no uinput", DeviceOutcome::noUinput, true, Readiness::noUinput},
-           Row{"set-up failed", DeviceOutcome::failed, true, Readiness::failed},
-           Row{"no compositor", DeviceOutcome::created, false, Readiness::noAnswer},
-       }) {
-    FakeSession session;
-    session.outcome = row.outcome;
-    if (!row.pickedUp) session.pickupAfterMs.reset();
-    session.session = {true, false, false};
-    const AnswerBounds bounds;
-    UinputKeyboard keyboard(session, bounds);
-    EXPECT_EQ(keyboard.connect(), row.readiness) << row.why;
-    EXPECT_FALSE(session.exists) << row.why;
-    if (row.pickedUp) continue;
-    EXPECT_TRUE(session.taps.empty()) << row.why;
-    EXPECT_EQ(session.now, bounds.pickupMs) << "waited exactly the bound";
+TEST(LockProtocolTest, RequestsAndRepliesRoundTripAndAnythingElseIsNoRequest) {
+  for (const KeyAsk num : {KeyAsk::leave, KeyAsk::on, KeyAsk::off}) {
+    for (const KeyAsk caps : {KeyAsk::leave, KeyAsk::on, KeyAsk::off}) {
+      const RequestBytes bytes = encodeRequest(LockAsk{num, caps});
+      EXPECT_EQ(decodeRequest(bytes), (LockAsk{num, caps}));
+    }
   }
+  const RequestBytes good = encodeRequest(LockAsk{KeyAsk::on, KeyAsk::off});
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    RequestBytes bad = good;
+    bad[at] = static_cast<std::uint8_t>(bad[at] == 3 ? 4 : 3);
+    EXPECT_FALSE(decodeRequest(bad)) << "byte " << at;
+  }
+  EXPECT_FALSE(decodeRequest(std::span<const std::uint8_t>(good.data(), good.size() - 1)));
+
+  LockReport report;
+  report.outcome = LockOutcome::unanswered;
+  report.before = LockPair{true, false};
+  report.key = Lock::caps;
+  report.capsHeld = true;
+  report.presses = 3;
+  const std::optional<LockReport> back = decodeReply(encodeReply(report));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->outcome, report.outcome);
+  EXPECT_EQ(back->before, report.before);
+  EXPECT_FALSE(back->after);
+  EXPECT_EQ(back->key, Lock::caps);
+  EXPECT_TRUE(back->capsHeld);
+  EXPECT_FALSE(back->numHeld);
+  EXPECT_EQ(back->presses, 3);
 }
 
-TEST(UinputKeyboardTest, ARefusalIsOneLineThatSaysWhatWouldWork) {
-  struct Row {
-    Readiness readiness;
-    std::string says;
-  };
-  for (const Row& row : {
-           Row{Readiness::noAccess, "70-kantrell-uinput.rules"},
-           Row{Readiness::noUinput, "modprobe uinput"},
-           Row{Readiness::failed, "/dev/uinput"},
-           Row{Readiness::noAnswer, "within 10 s"},
-       }) {
-    const std::string refusal = refusalFor(row.readiness, AnswerBounds{});
-    EXPECT_EQ(refusal.rfind("kantrell: ", 0), 0u) << refusal;
-    EXPECT_NE(refusal.find(row.says), std::string::npos) << refusal;
-    for (const char c : refusal) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << refusal;
+TEST(LockProtocolTest, EveryFailureIsOneLineAndSaysWhetherAnythingChanged) {
+  const AnswerBounds bounds;
+  for (int code = 1; code <= static_cast<int>(LockOutcome::badRequest); ++code) {
+    LockReport report;
+    report.outcome = static_cast<LockOutcome>(code);
+    report.key = Lock::caps;
+    const std::string line = reportLine(report, bounds);
+    EXPECT_EQ(line.rfind("kantrell: ", 0), 0U) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    const bool mayHaveChanged =
+        report.outcome == LockOutcome::unanswered || report.outcome == LockOutcome::sessionChanged;
+    EXPECT_EQ(line.find("nothing was changed") == std::string::npos, mayHaveChanged) << line;
   }
+  LockReport unanswered;
+  unanswered.outcome = LockOutcome::unanswered;
+  unanswered.key = Lock::caps;
+  EXPECT_NE(reportLine(unanswered, bounds).find("Caps Lock may have changed"), std::string::npos);
+  EXPECT_TRUE(reportLine(LockReport{}, bounds).empty());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #  - the portable folders include only themselves and the portable folders before them
 #    (core <- toolkit <- status <- app), and no system header of any platform;
 #  - each platform folder (win32, x11, console, uinput) includes the portable folders and itself
-#    only;
+#    only; service, which holds the lock-key service, may include uinput too;
 #    linux, which holds the Linux main, may include every folder but win32; nothing includes linux;
 #  - Windows headers only in src/win32/, X11 headers only in src/x11/, and POSIX and Linux kernel
 #    headers never in the portable folders nor in src/win32/.
@@ -25,6 +25,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' -o -name '*.in' | sort); do
     status) allowed='core|toolkit|status' ;;
     app) allowed="$portable" ;;
     win32 | x11 | console | uinput) allowed="$portable|$folder" ;;
+    service) allowed="$portable|uinput|service" ;;
     linux) allowed="$portable|x11|console|uinput|linux" ;;
     *) allowed='' ;;
   esac

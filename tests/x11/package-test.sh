@@ -18,20 +18,28 @@ module=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kantrell/x11-drawing.
 for path in ./usr/bin/kantrell ./usr/share/man/man1/kantrell.1.gz \
             "$module" ./usr/share/doc/kantrell/README.md \
             ./usr/share/doc/kantrell/copyright ./usr/share/doc/kantrell/changelog.gz \
-            ./usr/share/doc/kantrell/examples/70-kantrell-uinput.rules \
-            ./usr/share/doc/kantrell/examples/kantrell-autostart.desktop; do
+            ./usr/share/doc/kantrell/examples/kantrell-autostart.desktop \
+            ./usr/libexec/kantrell/kantrell-service \
+            ./lib/systemd/system/kantrell.service ./lib/systemd/system/kantrell.socket; do
   grep -qx "$path" <<<"$contents" || fail "no $path in the package"
 done
 
-# The uinput rule is opt-in: nothing in the package is where udev reads rules.
-! grep -Eq '^\./(usr/)?lib/udev/|^\./etc/udev/' <<<"$contents" || fail "a udev rule is installed active"
+# No udev rule: no user is handed /dev/uinput.
+! grep -Eq '^\./(usr/)?lib/udev/|^\./etc/udev/' <<<"$contents" || fail "the package has a udev rule"
+# The socket is enabled at installation, stopped at removal, forgotten at purge.
+dpkg-deb -e "$deb" "$work/control"
+grep -q "deb-systemd-helper enable 'kantrell.socket'" "$work/control/postinst" || fail "postinst"
+grep -q "deb-systemd-invoke stop 'kantrell.socket'" "$work/control/prerm" || fail "prerm"
+grep -q "deb-systemd-helper purge 'kantrell.socket'" "$work/control/postrm" || fail "postrm"
 [ "$(dpkg-deb -f "$deb" Package)" = kantrell ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libx11-6 libxft2 libxrandr2; do
+for library in libc6 libx11-6 libxft2 libxrandr2 libsystemd0; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 dpkg-deb -x "$deb" "$work/root"
+grep -qx 'ExecStart=/usr/libexec/kantrell/kantrell-service' \
+  "$work/root/lib/systemd/system/kantrell.service" || fail "the unit does not start the packaged service"
 # The man page renders without a warning, with the sections a user looks for.
 zcat "$work/root/usr/share/man/man1/kantrell.1.gz" >"$work/kantrell.1"
 if ! groff -man -ww -z "$work/kantrell.1" 2>"$work/groff.log" || [ -s "$work/groff.log" ]; then

@@ -1,0 +1,35 @@
+// One connection to the lock-key service: who asks, what, and the one reply. The socket is
+// the service's only way in, and each connection is served to its end before the next is taken,
+// so that two runs never press keys at the same time and neither takes the other's answer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "uinput/lock_protocol.h"
+
+namespace kantrell {
+
+// Who may have the keys set: the user of the seat's active session, or root.
+class SeatAuthority {
+ public:
+  virtual ~SeatAuthority() = default;
+  // Whether the user may ask now; remembers the active session it found for stillActive().
+  virtual LockOutcome permits(uid_t uid) = 0;
+  // Whether the session that was active at permits() is the seat's active one still.
+  virtual bool stillActive() = 0;
+};
+
+// Sets the keys as asked; the guard is asked before every press.
+using LockRunner =
+    std::function<LockReport(const LockAsk& ask, const std::function<bool()>& mayPress)>;
+
+// Reads one request of exactly its size within readLimitMs, checks the asker, runs it, and
+// replies. A request that is short, longer, slow or malformed gets an error reply and nothing is
+// pressed; a reply that cannot be sent at once is dropped rather than waited for.
+LockReport serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
+                           std::uint32_t readLimitMs);
+
+}  // namespace kantrell
