@@ -62,8 +62,15 @@ class InputKernel {
   virtual std::vector<LedWrite> readWrites(std::uint32_t timeoutMs) = 0;
   // Milliseconds of a monotonic clock.
   virtual std::uint64_t nowMs() = 0;
-  // The lock LEDs the other keyboards show, when at least one shows them and all agree.
+  // The lock LEDs the other keyboards show, when at least one shows them and all agree; read
+  // before the virtual keyboard is made, and remembered. Making a keyboard with lock LEDs sets
+  // every keyboard's lock LEDs to the Linux console's (the kernel's keyboard LED triggers take in
+  // each new LED), and a compositor that writes a keyboard only when its own record of it changes
+  // (KWin, wlroots) leaves them so until the next change of the session's state.
   virtual std::optional<LockPair> keyboardLeds() = 0;
+  // Writes back the LEDs each other keyboard showed when keyboardLeds() read them, where it
+  // shows others now.
+  virtual void restoreKeyboardLeds() = 0;
   // Which lock keys are held down on another keyboard; empty when no keyboard's keys can be
   // read. Read once a run: opening a keyboard that nobody has open makes some firmware flash its
   // LEDs.

@@ -186,13 +186,15 @@ bool Run::probe(const LockPair& shown, const LockAsk& ask) {
 LockReport Run::set(LockAsk ask) {
   // A key held down is left alone: read once, before anything is made.
   held_ = asksAnything(ask) ? kernel_.keysHeld().value_or(LockPair{}) : LockPair{};
+  report_.numHeld = held_->num && ask.num != KeyAsk::leave;
+  report_.capsHeld = held_->caps && ask.caps != KeyAsk::leave;
   for (const Lock lock : kTurnedLocks) {
     if (lockOf(*held_, lock)) askOf(ask, lock) = KeyAsk::leave;
   }
-  report_.numHeld = held_->num;
-  report_.capsHeld = held_->caps;
   if (!asksAnything(ask)) return report_;
 
+  // Read before the keyboard is made, whose LEDs set every keyboard's to the console's.
+  const std::optional<LockPair> shown = kernel_.keyboardLeds();
   switch (kernel_.createKeyboard()) {
     case DeviceOutcome::created:
       break;
@@ -205,13 +207,18 @@ LockReport Run::set(LockAsk ask) {
   }
   struct Removal {
     InputKernel& kernel;
-    ~Removal() { kernel.destroyKeyboard(); }
-  } removal{kernel_};
+    const LockReport& report;
+    ~Removal() {
+      // A press makes the compositor write the new state to every keyboard; without one, the
+      // other keyboards show what the console's LEDs made of them.
+      if (report.presses == 0) kernel.restoreKeyboardLeds();
+      kernel.destroyKeyboard();
+    }
+  } removal{kernel_, report_};
 
   const std::uint64_t made = kernel_.nowMs();
   if (!kernel_.waitUntilTaken(bounds_.pickupMs)) return stop(LockOutcome::noCompositor);
   catchUp();
-  const std::optional<LockPair> shown = kernel_.keyboardLeds();
   if (writes_.empty() && shown && *shown != LockPair{} && !probeKey(*shown, ask)) {
     // No key to ask with (the one that could be is held): every compositor writes a new keyboard
     // where a lock is on, but KWin over an LED it never wrote, so its write is waited for.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "uinput/input_kernel.h"
 
@@ -26,6 +27,7 @@ class UinputDevice final : public InputKernel {
   std::vector<LedWrite> readWrites(std::uint32_t timeoutMs) override;
   std::uint64_t nowMs() override;
   std::optional<LockPair> keyboardLeds() override;
+  void restoreKeyboardLeds() override;
   std::optional<LockPair> keysHeld() override;
 
  private:
@@ -36,6 +38,14 @@ class UinputDevice final : public InputKernel {
     bool scroll = false;
     bool compose = false;
     bool kana = false;
+  };
+
+  // The LEDs of another keyboard that the console's LEDs may take.
+  struct KeyboardLeds {
+    std::string sysname;  // inputN
+    bool num = false;
+    bool caps = false;
+    bool scroll = false;
   };
 
   bool writeEvents(const void* events, std::size_t size);
@@ -52,6 +62,7 @@ class UinputDevice final : public InputKernel {
   int events_ = -1;      // a reader of the keyboard's own event node, read only once it is taken
   int watch_ = -1;       // inotify on that node until it is taken
   std::string sysname_;  // inputN
+  std::vector<KeyboardLeds> before_;
   LedBits bits_;
   LedBits frame_;  // the bits as the report being read leaves them
   bool frameHasLeds_ = false;

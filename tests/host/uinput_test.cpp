@@ -51,6 +51,10 @@ class SimulatedSession final : public InputKernel {
   Model model = Model::seatSyncing;
   LockPair session;          // the seat's state (per keyboard: the physical keyboard's own)
   LockPair shownByKeyboard;  // the physical keyboard's LEDs
+  // What the compositor last wrote to the physical keyboard, as it remembers it: a compositor that
+  // writes only where this differs leaves an LED nobody wrote (the firmware's) as it is.
+  LockPair writtenToKeyboard;
+  LockPair console;  // the Linux console's LEDs, which a new keyboard's LEDs take
   bool keyboardShowsLeds = true;
   bool keyboardsDisagree = false;
   std::optional<std::uint64_t> openAt = 40;  // empty: no compositor takes the keyboard
@@ -76,6 +80,9 @@ class SimulatedSession final : public InputKernel {
   DeviceOutcome createKeyboard() override {
     if (outcome != DeviceOutcome::created) return outcome;
     exists = true;
+    // The kernel's keyboard LED triggers take in the new keyboard's LEDs, and set every
+    // keyboard's to the console's.
+    shownByKeyboard = console;
     ++created;
     device_ = Bits{{false, false}, true};
     ownCache_ = LockPair{};
@@ -127,8 +134,12 @@ class SimulatedSession final : public InputKernel {
   }
   std::uint64_t nowMs() override { return now; }
   std::optional<LockPair> keyboardLeds() override {
+    readBefore_ = shownByKeyboard;
     if (!keyboardShowsLeds || keyboardsDisagree) return std::nullopt;
     return shownByKeyboard;
+  }
+  void restoreKeyboardLeds() override {
+    if (readBefore_ && shownByKeyboard != *readBefore_) shownByKeyboard = *readBefore_;
   }
   std::optional<LockPair> keysHeld() override { return held; }
 
@@ -137,7 +148,7 @@ class SimulatedSession final : public InputKernel {
     at(when, [this, lock] {
       if (model == Model::perKeyboard) {
         session = turned(session, lock);
-        shownByKeyboard = session;
+        toKeyboard(session);
         if (exists && added_) copyToVirtual(session);
       } else {
         session = turned(session, lock);
@@ -176,6 +187,8 @@ class SimulatedSession final : public InputKernel {
     switch (model) {
       case Model::seatSyncing:
         writeVirtual(session);
+        shownByKeyboard = session;
+        writtenToKeyboard = session;
         break;
       case Model::seatCaching:
         if (session != ownCache_) {
@@ -190,8 +203,15 @@ class SimulatedSession final : public InputKernel {
         break;
     }
   }
+  // A write to the physical keyboard, where the compositor's record of it differs (mutter writes
+  // every keyboard anyway).
+  void toKeyboard(const LockPair& leds) {
+    if (model != Model::seatSyncing && writtenToKeyboard == leds) return;
+    shownByKeyboard = leds;
+    writtenToKeyboard = leds;
+  }
   void writeEverywhere() {
-    shownByKeyboard = session;
+    toKeyboard(session);
     if (!exists || !added_) return;
     if (model == Model::seatCaching && ownCache_ == session) return;
     ownCache_ = session;
@@ -199,7 +219,7 @@ class SimulatedSession final : public InputKernel {
   }
   // wlroots: the group's LEDs to each member whose record differs.
   void groupLeds(const LockPair& leds) {
-    shownByKeyboard = leds;
+    toKeyboard(leds);
     if (ownCache_ != leds) {
       ownCache_ = leds;
       writeVirtual(leds);
@@ -230,6 +250,7 @@ class SimulatedSession final : public InputKernel {
   LockPair ownCache_;
   LockPair own_;
   bool added_ = false;
+  std::optional<LockPair> readBefore_;
   int pendingTaps_ = 0;
   std::uint64_t lastHandled_ = 0;
 };
@@ -268,10 +289,14 @@ TEST(SessionLocksTest, EndsAsAskedWithKeysLeftAloneAsTheyWereUnderEveryModel) {
           session.model = model;
           session.session = pairOf(start);
           session.shownByKeyboard = session.session;
+          session.writtenToKeyboard = session.session;
+          session.console = pairOf(start == "11" ? "00" : "11");
           session.addAt = addAt;  // 30: written before it is known to be taken; 400: after
           const LockReport report = run(session, askOfWords(num, caps));
           const std::string where = nameOf(model) + " from " + start + " added at " +
                                     std::to_string(addAt) + ": " + num + " x " + caps;
+          // The keyboard shows the state, whatever the console's LEDs made of it meanwhile.
+          EXPECT_EQ(bitsOf(session.shownByKeyboard), expected(start, num, caps)) << where;
           EXPECT_EQ(report.outcome, LockOutcome::done) << where;
           EXPECT_EQ(bitsOf(session.session), expected(start, num, caps)) << where;
           ASSERT_TRUE(report.before && report.after) << where;
@@ -381,17 +406,21 @@ TEST(SessionLocksTest, HeldKeysAreLeftAloneAndNeverPressed) {
   EXPECT_EQ(session.created, 0);
 }
 
-TEST(SessionLocksTest, AUserPressAfterThePickUpIsPartOfTheStateBefore) {
+// The user presses Caps Lock while kantrell's press of Num Lock is on its way: the LEDs that come
+// back are no answer to kantrell's press, and the run says so instead of ending with 0.
+TEST(SessionLocksTest, AUsersPressThatCrossesKantrellsIsNoAnswerToIt) {
   for (const Model model : {Model::seatSyncing, Model::seatCaching, Model::perKeyboard}) {
     SimulatedSession session;
     session.model = model;
     session.session = pairOf("10");
     session.shownByKeyboard = session.session;
-    session.addAt = 30;
-    session.userPressesAt(35, Lock::caps);
+    session.writtenToKeyboard = session.session;
+    session.addAt = 30;  // taken and added at 40, when kantrell presses Num Lock
+    session.userPressesAt(45, Lock::caps);
     const LockReport report = run(session, askOfWords("off", "x"));
-    EXPECT_EQ(report.outcome, LockOutcome::done) << nameOf(model);
-    EXPECT_EQ(bitsOf(session.session), "01") << nameOf(model);
+    EXPECT_EQ(report.outcome, LockOutcome::unanswered) << nameOf(model);
+    EXPECT_EQ(report.key, Lock::num) << nameOf(model);
+    EXPECT_EQ(session.taps.size(), 1U) << nameOf(model);
   }
 }
 
