@@ -52,8 +52,9 @@ class UinputDevice final : public InputKernel {
   // Something for a reader that has just opened the keyboard to read: the keyboard's spare LED,
   // turned, which no compositor uses.
   void nudge();
-  // Whether the LEDs echoed to the device since the last look include a compositor's write.
-  bool compositorWroteLeds();
+  // The LEDs the kernel hands the device back, its own and the compositor's writes: what they
+  // say is read from the keyboard's own event node, in whole reports.
+  void drainEchoes();
   // The complete reports read from the keyboard's own event node.
   void readReports(std::vector<LedWrite>& writes);
   void resync(std::vector<LedWrite>& writes);
@@ -68,6 +69,7 @@ class UinputDevice final : public InputKernel {
   bool frameHasLeds_ = false;
   bool dropped_ = false;
   bool misc_ = false;
+  bool tapped_ = false;
 };
 
 }  // namespace kantrell
