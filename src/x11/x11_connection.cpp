@@ -1,19 +1,24 @@
 #include "x11/x11_connection.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xext.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "x11/xinput_request.h"
+#include <string_view>
 
 namespace kantrell {
 
 namespace {
 
 int ignoreProtocolError(Display*, XErrorEvent*) { return 0; }
+
+// The extension libraries (libXtst, libXi) complain on standard error when a request is made
+// for an extension the server lacks, and then send nothing.
+int ignoreMissingExtension(Display*, _Xconst char*, _Xconst char*) { return 0; }
 
 // Xlib ends the process when this returns; say why first.
 int connectionLost(Display*) {
@@ -68,6 +73,7 @@ X11Connection::X11Connection() {
   }
   serverReason_.clear();
   XSetErrorHandler(ignoreProtocolError);
+  XSetExtensionErrorHandler(ignoreMissingExtension);
   XSetIOErrorHandler(connectionLost);
   outcome_ = Outcome::Open;
 }
@@ -81,9 +87,15 @@ bool X11Connection::xwayland() const {
   // But any client may make an atom, and some do on any server (GNOME's window manager makes
   // all the atoms it knows, on Xorg too). What only Xwayland has is its input devices, which it
   // names for their Wayland seat: xwayland-keyboard:13, xwayland-pointer:13, ...
-  for (const std::string& name : inputDeviceNames(display_)) {
-    if (name.rfind("xwayland-", 0) == 0) return true;
+  int count = 0;
+  XIDeviceInfo* const devices = XIQueryDevice(display_, XIAllDevices, &count);
+  bool found = false;
+  for (int index = 0; index < count && !found; ++index) {
+    found = devices[index].name != nullptr &&
+            std::string_view(devices[index].name).starts_with("xwayland-");
   }
+  if (devices != nullptr) XIFreeDeviceInfo(devices);
+  if (found) return true;
   // Before its seat has a keyboard, pointer or touch screen, Xwayland has no such device; from
   // 23.1 on it also names itself with an extension.
   int opcode = 0, event = 0, error = 0;

@@ -148,6 +148,27 @@ Result run(const std::string& program, const std::vector<std::string>& args,
   return finish(spawn(program, args, env));
 }
 
+PrivateXServer::PrivateXServer(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"-nolisten", "tcp",     "-noreset", "-displayfd",
+                                    "1",         "-screen", "0",        "640x480x24"};
+  words.insert(words.end(), args.begin(), args.end());
+  server_ = spawn("/usr/bin/Xvfb", words);
+  std::string number;
+  pollfd ready = {server_.out, POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&ready, 1, 20'000) == 1) {
+    char buffer[16];
+    const ssize_t got = read(server_.out, buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+PrivateXServer::~PrivateXServer() {
+  kill(server_.pid, SIGTERM);
+  finish(server_);
+}
+
 bool isOn(Display* display, Lock lock) {
   const unsigned modifiers = modifiersOf(display, lock);
   if (modifiers != 0) {

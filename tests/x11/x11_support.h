@@ -38,6 +38,24 @@ Result finish(const Spawned& spawned, int limitMs = 20'000);
 Result run(const std::string& program, const std::vector<std::string>& args,
            const std::vector<EnvChange>& env = {});
 
+// An Xvfb of a test's own, on a display number no other server has (the server picks it and
+// writes it once it accepts connections), stopped with its owner.
+class PrivateXServer {
+ public:
+  // Xvfb with `args` besides its display and screen; display() is empty when it did not come up
+  // within 20 s.
+  explicit PrivateXServer(const std::vector<std::string>& args = {});
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  const std::string& display() const { return display_; }
+
+ private:
+  Spawned server_;
+  std::string display_;
+};
+
 // Milliseconds on the monotonic clock.
 double nowMs();
 
