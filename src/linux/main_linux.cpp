@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/run.h"
@@ -18,6 +19,7 @@
 #include "uinput/uinput_device.h"
 #include "uinput/uinput_keyboard.h"
 #include "x11/keyboard_x11.h"
+#include "x11/trusted_module.h"
 #include "x11/window_toolkit_x11.h"
 
 namespace {
@@ -42,23 +44,29 @@ constexpr char kUsage[] =
     "\n"
     "See kantrell(1).\n";
 
-// The run with its status as a window on an X server.
-int runWithWindow(kantrell::WordSource& words, kantrell::Keyboard& keyboard, kantrell::Timer& timer,
-                  Display* display) {
-  using namespace kantrell;
-  X11WindowToolkit toolkit(display);
-  MonotonicCounter counter;
-  CounterClock clock(counter);
-  WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
-  Platform platform{keyboard, timer, status};
-  return runProgram(words, platform);
-}
-
 // The run with its status as three lines on standard output.
 int runWithLines(kantrell::WordSource& words, kantrell::Keyboard& keyboard,
                  kantrell::Timer& timer) {
   using namespace kantrell;
   TextStatusDisplay status(stdout);
+  Platform platform{keyboard, timer, status};
+  return runProgram(words, platform);
+}
+
+// The run with its status as a window on an X server. Its drawing module is opened first thing,
+// before the wait. A process raised above its caller takes the module only from root's own
+// folders; where there is none, a window would show no texts, so the status is the three lines.
+int runWithWindow(kantrell::WordSource& words, kantrell::Keyboard& keyboard, kantrell::Timer& timer,
+                  Display* display) {
+  using namespace kantrell;
+  ModuleFile drawing = openDrawingModule();
+  if (!drawingAvailable(drawing) && raisedAboveCaller()) {
+    return runWithLines(words, keyboard, timer);
+  }
+  X11WindowToolkit toolkit(display, std::move(drawing));
+  MonotonicCounter counter;
+  CounterClock clock(counter);
+  WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
   Platform platform{keyboard, timer, status};
   return runProgram(words, platform);
 }
