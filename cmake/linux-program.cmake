@@ -3,8 +3,6 @@ find_package(PkgConfig REQUIRED)
 # The program links Xlib with its extension libraries: XTEST presses the keys (libXtst), X Input
 # tells Xwayland by its devices (libXi), and libXext keeps a missing extension quiet.
 pkg_check_modules(KANTRELL_XLIB REQUIRED IMPORTED_TARGET x11 xext xtst xi)
-# The drawing module's folders are read with their access ACLs.
-pkg_check_modules(KANTRELL_ACL REQUIRED IMPORTED_TARGET libacl)
 pkg_check_modules(KANTRELL_XDRAW REQUIRED IMPORTED_TARGET x11 xft xrandr)
 
 # The only folder that includes X headers. The program links no drawing library: Xft,
@@ -16,8 +14,7 @@ add_library(kantrell_x11 STATIC
   src/x11/window_toolkit_x11.cpp
   src/x11/x11_connection.cpp
 )
-target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB
-                      PkgConfig::KANTRELL_ACL)
+target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB)
 
 # Where the module lies relative to the program, in the build tree as in the package: Debian's
 # place for a package's private libraries, PREFIX/lib/<multiarch triplet>/kantrell.

@@ -1,17 +1,20 @@
 #include "x11/trusted_module.h"
 
-#include <acl/libacl.h>
+#include <endian.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/acl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <memory>
-#include <type_traits>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kantrell {
@@ -26,47 +29,44 @@ bool trustedGroup(gid_t group, const ModuleTrust& trust) {
   return group == 0 || std::ranges::find(trust.groups, group) != trust.groups.end();
 }
 
-struct AclRelease {
-  void operator()(void* acl) const { acl_free(acl); }
-};
-using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclRelease>;
-using AclQualifier = std::unique_ptr<void, AclRelease>;
-
 // Who besides the owner may write to a folder whose mode lets its group class write: its group,
-// and where it has an access ACL, each user and group an entry names (the mode's group bits are
-// then the ACL's mask, which bounds them all). Read through the descriptor's own link in /proc,
-// so that it is the folder that was opened. False when any of them is not trusted, or the ACL
-// cannot be read.
+// and where it has an access ACL, each user and group an entry names. (The mode's group bits are
+// then the ACL's mask, which bounds them all; it lets write, or this would not be asked.) The ACL
+// is read as the kernel keeps it, in an extended attribute, through the descriptor's own link in
+// /proc, so that it is the folder that was opened. False when any of them is not trusted, or the
+// ACL cannot be read.
 bool groupClassTrusted(int folder, const struct stat& status, const ModuleTrust& trust) {
   const std::string path = "/proc/self/fd/" + std::to_string(folder);
-  const Acl acl(acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
-  if (!acl) {
-    // A file system without ACLs: the group is all there is to the group class.
-    return (errno == ENOTSUP || errno == EOPNOTSUPP) && trustedGroup(status.st_gid, trust);
+  // A folder whose ACL has more entries than this is no folder a package makes.
+  std::array<unsigned char, sizeof(posix_acl_xattr_header) + 64 * sizeof(posix_acl_xattr_entry)>
+      bytes = {};
+  const ssize_t size =
+      getxattr(path.c_str(), "system.posix_acl_access", bytes.data(), bytes.size());
+  if (size < 0) {
+    // No ACL beyond the mode bits, or a file system without ACLs: the group is all there is to
+    // the group class.
+    return (errno == ENODATA || errno == ENOTSUP) && trustedGroup(status.st_gid, trust);
   }
-  bool maskWrites = true;  // no mask, no named entries: the group entry stands alone
-  bool writers = true;     // every entry that may write is trusted
-  acl_entry_t entry = nullptr;
-  for (int at = ACL_FIRST_ENTRY; acl_get_entry(acl.get(), at, &entry) == 1; at = ACL_NEXT_ENTRY) {
-    acl_tag_t tag = ACL_UNDEFINED_TAG;
-    acl_permset_t permissions = nullptr;
-    if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0) {
+  posix_acl_xattr_header header = {};
+  const auto length = static_cast<std::size_t>(size);
+  if (length < sizeof header || (length - sizeof header) % sizeof(posix_acl_xattr_entry) != 0) {
+    return false;
+  }
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION) return false;
+  for (std::size_t at = sizeof header; at < length; at += sizeof(posix_acl_xattr_entry)) {
+    posix_acl_xattr_entry entry = {};
+    std::memcpy(&entry, bytes.data() + at, sizeof entry);
+    if ((le16toh(entry.e_perm) & ACL_WRITE) == 0) continue;
+    const unsigned tag = le16toh(entry.e_tag);
+    const std::uint32_t id = le32toh(entry.e_id);
+    if ((tag == ACL_GROUP_OBJ && !trustedGroup(status.st_gid, trust)) ||
+        (tag == ACL_USER && !trustedUser(id, trust)) ||
+        (tag == ACL_GROUP && !trustedGroup(id, trust))) {
       return false;
     }
-    const bool writes = acl_get_perm(permissions, ACL_WRITE) == 1;
-    if (tag == ACL_MASK) {
-      maskWrites = writes;
-    } else if (writes && tag == ACL_GROUP_OBJ) {
-      writers = writers && trustedGroup(status.st_gid, trust);
-    } else if (writes && (tag == ACL_USER || tag == ACL_GROUP)) {
-      const AclQualifier named(acl_get_qualifier(entry));
-      if (!named) return false;
-      writers =
-          writers && (tag == ACL_USER ? trustedUser(*static_cast<uid_t*>(named.get()), trust)
-                                      : trustedGroup(*static_cast<gid_t*>(named.get()), trust));
-    }
   }
-  return writers || !maskWrites;
+  return true;
 }
 
 // No one but trusted users can add, remove or rename entries: not writable by others (unless

@@ -27,7 +27,7 @@ done
 ! grep -Eq '^\./(usr/)?lib/udev/|^\./etc/udev/' <<<"$contents" || fail "a udev rule is installed active"
 [ "$(dpkg-deb -f "$deb" Package)" = kantrell ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libacl1 libx11-6 libxext6 libxtst6 libxi6 libxft2 libxrandr2; do
+for library in libc6 libx11-6 libxext6 libxtst6 libxi6 libxft2 libxrandr2; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
