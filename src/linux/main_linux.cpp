@@ -8,6 +8,7 @@
 
 #include "app/run.h"
 #include "console/console_keyboard.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "core/version.h"
 #include "core/words.h"
@@ -56,9 +57,15 @@ int runWithLines(kantrell::WordSource& words, kantrell::Keyboard& keyboard,
 // The run with its status as a window on an X server. Its drawing module is opened first thing,
 // before the wait. A process raised above its caller takes the module only from root's own
 // folders; where there is none, a window would show no texts, so the status is the three lines.
-int runWithWindow(kantrell::WordSource& words, kantrell::Keyboard& keyboard, kantrell::Timer& timer,
-                  Display* display) {
+// A run whose words ask for no status shows nothing either way: it needs neither the window
+// toolkit nor the module, whose folders it would otherwise walk on every run.
+int runWithWindow(kantrell::ArgumentWords& words, kantrell::Keyboard& keyboard,
+                  kantrell::Timer& timer, Display* display) {
   using namespace kantrell;
+  ArgumentWords lookAhead = words;
+  if (!textEquals(readLockRequest(lookAhead).statusWord, u"s")) {
+    return runWithLines(words, keyboard, timer);
+  }
   ModuleFile drawing = openDrawingModule();
   if (!drawingAvailable(drawing) && raisedAboveCaller()) {
     return runWithLines(words, keyboard, timer);

@@ -97,8 +97,13 @@ bool X11Connection::xwayland() const {
   // Every Xwayland makes this atom when its screen starts. Its absence settles the question in
   // one round trip, on every X11 run; its presence proves nothing, since any client may make an
   // atom, and some do on any server (GNOME's window manager makes all the atoms it knows, on Xorg
-  // too).
-  if (XInternAtom(display_, "_XWAYLAND_ALLOW_COMMITS", True) == None) return false;
+  // too). The names of the indicators the keyboard reads come along in the same round trip: Xlib
+  // keeps every atom the server names, so the keyboard's own request for them costs none.
+  char* names[] = {const_cast<char*>("_XWAYLAND_ALLOW_COMMITS"), const_cast<char*>("Num Lock"),
+                   const_cast<char*>("Scroll Lock")};
+  Atom atoms[3] = {None, None, None};
+  XInternAtoms(display_, names, 3, True, atoms);
+  if (atoms[0] == None) return false;
   // From 23.1 on, Xwayland names itself with an extension, which only the server can add.
   int opcode = 0, event = 0, error = 0;
   if (XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error)) return true;
