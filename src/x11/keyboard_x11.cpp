@@ -147,9 +147,9 @@ void X11Keyboard::toggle(Lock lock) {
   LockKey& key = keyOf(lock);
   // The run toggles a key right after reading it; nothing else touched it in between.
   const std::optional<bool> before = key.onWhenRead;
-  // A press and a release through XTest. libXtst asks the server for the extension at the first
-  // press (one round trip); where the server has none, it sends nothing, and the connection's
-  // handler keeps its complaint off standard error.
+  // A press and a release through XTest. libXtst sets itself up at the first press (it asks the
+  // server for XTEST, X Input and the Generic Event extension); where the server has no XTEST, it
+  // sends nothing, and the connection's handler keeps its complaint off standard error.
   if (!key.keycodes.empty()) {
     XTestFakeKeyEvent(display_, key.keycodes.front(), True, CurrentTime);
     XTestFakeKeyEvent(display_, key.keycodes.front(), False, CurrentTime);

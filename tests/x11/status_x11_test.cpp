@@ -389,7 +389,7 @@ void PrintTo(const Raised& row, std::ostream* out) { *out << row.how; }
 class RaisedStatusTest : public StatusWindowX11Test, public testing::WithParamInterface<Raised> {};
 
 // Started by nobody from a copy in the build tree (folders of root's that no one else may
-// change, where root builds it), after a wait of one second.
+// change, where root builds it), after a wait of three seconds, in which its auxv is read.
 TEST_P(RaisedStatusTest, TheModuleOnlyFromRootsFoldersElseTheThreeLines) {
   namespace fs = std::filesystem;
   const Raised& row = GetParam();
@@ -426,7 +426,7 @@ TEST_P(RaisedStatusTest, TheModuleOnlyFromRootsFoldersElseTheThreeLines) {
   row.change(module.parent_path());
 
   started_ = nowMs();
-  spawned_ = spawn(program.string(), {"", "", "", "1", "s"}, {}, RunAs{65534, 65534});
+  spawned_ = spawn(program.string(), {"", "", "", "3", "s"}, {}, RunAs{65534, 65534});
   const bool waiting = inItsWait(spawned_.pid, 20'000);
   const long secure = secureExecution(spawned_.pid);
   bool mapped = false;
