@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/version.h"
+#include "root_kept.h"
 #include "x11_support.h"
 
 namespace x11test {
@@ -341,18 +342,6 @@ TEST_F(StatusWindowX11Test, TheDrawingModuleIsLoadedOnlyFromATrustedOwner) {
   ASSERT_TRUE(otherOwned.shown) << "no window within 20 s";
   EXPECT_TRUE(rootOwned.mapped) << "root's module is taken";
   EXPECT_FALSE(otherOwned.mapped) << "another user's module is not";
-}
-
-// Whether `folder` and every folder above it belong to root and no one else may change them.
-bool keptByRootAlone(const std::filesystem::path& folder) {
-  for (std::filesystem::path path = folder;; path = path.parent_path()) {
-    struct stat status = {};
-    if (lstat(path.c_str(), &status) != 0 || status.st_uid != 0 ||
-        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      return false;
-    }
-    if (path == path.root_path()) return true;
-  }
 }
 
 // The kernel's secure-execution flag as a running process got it: -1 where it cannot be read.

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "root_kept.h"
+
 namespace kantrell {
 namespace {
 
@@ -64,19 +66,6 @@ class Layout {
   fs::path prefix_;
 };
 
-// Whether `folder` and every folder above it belong to root and no one else may change them:
-// where a program raised above its caller may take a module from.
-bool keptByRootAlone(const fs::path& folder) {
-  for (fs::path path = folder;; path = path.parent_path()) {
-    struct stat status = {};
-    if (lstat(path.c_str(), &status) != 0 || status.st_uid != 0 ||
-        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      return false;
-    }
-    if (path == path.root_path()) return true;
-  }
-}
-
 struct Case {
   const char* layout;
   std::function<void(const Layout&)> change;
@@ -103,7 +92,7 @@ class RaisedTrustedModuleTest : public testing::TestWithParam<Case> {};
 TEST_P(RaisedTrustedModuleTest, OpensOnlyWhatRootAloneCouldHaveChanged) {
   const Case& row = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of root's";
-  if (!keptByRootAlone(KANTRELL_ROOT_KEPT_FOLDER)) {
+  if (!x11test::keptByRootAlone(KANTRELL_ROOT_KEPT_FOLDER)) {
     GTEST_SKIP() << KANTRELL_ROOT_KEPT_FOLDER << " or a folder above it is not root's alone";
   }
   const Layout layout(KANTRELL_ROOT_KEPT_FOLDER);
