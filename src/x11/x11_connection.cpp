@@ -25,8 +25,8 @@ int ignoreMissingExtension(Display*, _Xconst char*, _Xconst char*) { return 0; }
 // any name (XIChangeHierarchy), but the only others that come with it are the server's own XTEST
 // devices, named after it: "NAME XTEST keyboard", "NAME XTEST pointer". So what counts is a
 // device that is neither a master nor an XTEST device, named like Xwayland's. (An X server that
-// takes kernel input devices as they come would list a uinput device of that name; making one
-// takes write access to /dev/uinput.)
+// takes kernel input devices as they come lists one of that name too: made through /dev/uinput,
+// or plugged in. kantrell then takes the Wayland path, which presses only the keys asked for.)
 bool madeByXwayland(const XIDeviceInfo& device) {
   if (device.use == XIMasterPointer || device.use == XIMasterKeyboard) return false;
   const std::string_view name = device.name == nullptr ? "" : device.name;
