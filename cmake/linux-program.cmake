@@ -139,7 +139,7 @@ include(CPack)
 add_executable(kantrell_linux_bench EXCLUDE_FROM_ALL bench/linux_bench.cpp)
 enable_language(C)
 add_executable(kantrell_xkb_floor EXCLUDE_FROM_ALL bench/xkb_floor.c)
-target_link_libraries(kantrell_xkb_floor PRIVATE X11)
+target_link_libraries(kantrell_xkb_floor PRIVATE X11 Xtst)
 target_link_libraries(kantrell_linux_bench PRIVATE PkgConfig::KANTRELL_XDRAW)
 add_executable(kantrell_drawing_linked EXCLUDE_FROM_ALL ${KANTRELL_PROGRAM_SOURCES}
                src/x11/x11_drawing_loader.cpp src/x11/x11_drawing.cpp)
