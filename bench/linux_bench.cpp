@@ -4,8 +4,9 @@
 //   kantrell_linux_bench KANTRELL LINKED FLOOR [PAIRS]   (DISPLAY names the X server; default 20)
 // LINKED is the same program with the status window's drawing (Xft, fontconfig, RandR) linked in
 // rather than loaded when a window needs it: the design kantrell does not use, measured beside it.
-// FLOOR is a bare C program linked to libX11 alone that opens the display, reads the XKB
-// indicator state and closes: the least any program that reads the lock keys does.
+// FLOOR is a bare C program linked to libX11 and libXtst that opens the display, reads the XKB
+// indicator state, presses Num Lock through XTEST where it is off, and closes: the least any
+// program does that reads the lock keys and turns Num Lock on with a key press.
 #include <X11/XKBlib.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
@@ -155,22 +156,38 @@ int main(int argc, char** argv) {
   }
   allOff(display);
 
-  // 4. Start-up against the floor, alternated call by call: kantrell with nothing to change (Num
-  // Lock on already: it opens, reads and closes, as the floor does) and with Num Lock to turn on.
-  std::vector<double> floorWall, readWall, toggleWall, readRatios, toggleRatios;
-  for (int i = 0; i < pairs; ++i) {
-    const double floorMs = call({floor}).wallMs;
-    XkbLockModifiers(display, XkbUseCoreKbd, XkbKeysymToModifiers(display, 0xff7f),
-                     XkbKeysymToModifiers(display, 0xff7f));
+  // 4. Against the floor, pair by pair, the one that goes first alternating from pair to pair:
+  // with nothing to change (Num Lock on already: both open, read and close) and turning Num Lock
+  // on (all off before each call: both press it).
+  std::vector<double> floorReadWall, readWall, floorToggleWall, toggleWall, readRatios,
+      toggleRatios;
+  const auto numLockAlreadyOn = [display] {
+    const unsigned numLock = XkbKeysymToModifiers(display, 0xff7f);
+    XkbLockModifiers(display, XkbUseCoreKbd, numLock, numLock);
     XSync(display, False);
-    const double readMs = call({kantrell, "on", "x", "x"}).wallMs;
-    allOff(display);
-    const double toggleMs = call({kantrell, "on", "x", "x"}).wallMs;
-    floorWall.push_back(floorMs);
-    readWall.push_back(readMs);
-    toggleWall.push_back(toggleMs);
-    readRatios.push_back(readMs / floorMs);
-    toggleRatios.push_back(toggleMs / floorMs);
+  };
+  for (int i = 0; i < pairs; ++i) {
+    for (const bool toggle : {false, true}) {
+      double floorMs = 0, kantrellMs = 0;
+      for (int k = 0; k < 2; ++k) {
+        const bool floorsTurn = (k + i) % 2 == 0;
+        if (toggle) {
+          allOff(display);
+        } else {
+          numLockAlreadyOn();
+        }
+        const Call result = floorsTurn ? call({floor}) : call({kantrell, "on", "x", "x"});
+        if (result.status != 0 || !numLockOn(display)) {
+          std::fprintf(stderr, "%s did not leave Num Lock on\n",
+                       floorsTurn ? "the floor" : "kantrell");
+          return 1;
+        }
+        (floorsTurn ? floorMs : kantrellMs) = result.wallMs;
+      }
+      (toggle ? floorToggleWall : floorReadWall).push_back(floorMs);
+      (toggle ? toggleWall : readWall).push_back(kantrellMs);
+      (toggle ? toggleRatios : readRatios).push_back(kantrellMs / floorMs);
+    }
   }
   allOff(display);
   const double fontsBefore = nowMs();
@@ -210,7 +227,8 @@ int main(int argc, char** argv) {
   std::printf(
       "\n### Start-up: the drawing loaded when needed, against linked in\n\n"
       "| Figure | Median | Min | Max | Unit |\n|---|---|---|---|---|\n");
-  printRow("`kantrell --version`: loads Xlib only", figuresOf(versionWall), "ms");
+  printRow("`kantrell --version`: loads Xlib, libXext, libXtst and libXi", figuresOf(versionWall),
+           "ms");
   printRow("the same with the drawing linked in: loads Xft, fontconfig and RandR too",
            figuresOf(linkedVersionWall), "ms");
   printRow("`true`, for scale", figuresOf(trueWall), "ms");
@@ -221,13 +239,15 @@ int main(int argc, char** argv) {
   std::printf(
       "\n### Start-up against its floor\n\n"
       "| Figure | Median | Min | Max | Unit |\n|---|---|---|---|---|\n");
-  printRow("the floor: libX11 alone opens, reads the XKB indicators, closes", figuresOf(floorWall),
-           "ms");
+  printRow("the floor, Num Lock already on: libX11 opens, reads the XKB indicators, closes",
+           figuresOf(floorReadWall), "ms");
   printRow("`kantrell on x x`, Num Lock already on: reads three keys", figuresOf(readWall), "ms");
+  printRow("the floor, Num Lock off: the same, and presses Num Lock through libXtst",
+           figuresOf(floorToggleWall), "ms");
   printRow("`kantrell on x x`, Num Lock off: reads three keys, turns one on", figuresOf(toggleWall),
            "ms");
-  printRow("reading against the floor, call by call", figuresOf(readRatios), "ratio");
-  printRow("turning Num Lock on against the floor, call by call", figuresOf(toggleRatios), "ratio");
+  printRow("reading against the floor, pair by pair", figuresOf(readRatios), "ratio");
+  printRow("turning Num Lock on against the floor, pair by pair", figuresOf(toggleRatios), "ratio");
   std::printf(
       "\nOpening the window's two fonts, fontconfig's set-up included, measured once in "
       "this process: %.2f ms. kantrell opens them only when the window is first drawn, "
@@ -248,8 +268,8 @@ int main(int argc, char** argv) {
   const double readRatio = figuresOf(readRatios).median;
   const double toggleRatio = figuresOf(toggleRatios).median;
   std::printf(
-      "| `kantrell on x x` starts within 1.3 times its floor (median of call-by-call ratios) | "
-      "%.2f reading, %.2f turning Num Lock on | %s |\n",
-      readRatio, toggleRatio, verdict(readRatio <= 1.3 && toggleRatio <= 1.3));
+      "| `kantrell on x x` turns Num Lock on within 1.15 times a libX11 and libXtst program doing "
+      "the same (median of pairwise ratios) | %.2f (reading alone: %.2f) | %s |\n",
+      toggleRatio, readRatio, verdict(toggleRatio <= 1.15));
   return 0;
 }

@@ -1,23 +1,19 @@
 # kantrell for Linux: the program, its man page, its installation and its Debian package.
 include(GNUInstallDirs)
 find_package(PkgConfig REQUIRED)
-# The program links Xlib alone (its XTEST and X Input requests are made through Xlib, see
-# xtest_request.h);
-# the tests press keys through libXtst.
-pkg_check_modules(KANTRELL_XLIB REQUIRED IMPORTED_TARGET x11 xproto)
-pkg_check_modules(KANTRELL_XTEST REQUIRED IMPORTED_TARGET xtst)
+# The program links Xlib with its extension libraries: XTEST presses the keys (libXtst), X Input
+# tells Xwayland by its devices (libXi), and libXext keeps a missing extension quiet.
+pkg_check_modules(KANTRELL_XLIB REQUIRED IMPORTED_TARGET x11 xext xtst xi)
 pkg_check_modules(KANTRELL_XDRAW REQUIRED IMPORTED_TARGET x11 xft xrandr)
 
-# The only folder that includes X headers. The program links Xlib only: Xft, fontconfig and
-# RandR are needed by the status window alone, and live in a module the program loads when a
-# window first needs them, so that setting keys never pays for loading them.
+# The only folder that includes X headers. The program links no drawing library: Xft,
+# fontconfig and RandR are needed by the status window alone, and live in a module the program
+# loads when a window first needs them, so that setting keys never pays for loading them.
 add_library(kantrell_x11 STATIC
   src/x11/keyboard_x11.cpp
   src/x11/trusted_module.cpp
   src/x11/window_toolkit_x11.cpp
   src/x11/x11_connection.cpp
-  src/x11/xinput_request.cpp
-  src/x11/xtest_request.cpp
 )
 target_link_libraries(kantrell_x11 PUBLIC kantrell_status PkgConfig::KANTRELL_XLIB)
 
@@ -43,6 +39,7 @@ set(KANTRELL_PROGRAM_SOURCES
   src/linux/system_linux.cpp
   src/linux/wayland_keys.cpp
   src/uinput/uinput_device.cpp
+  src/x11/status_x11.cpp
 )
 add_executable(kantrell ${KANTRELL_PROGRAM_SOURCES} src/x11/x11_drawing_loader.cpp)
 # The program links the parts of the C++ runtime it uses: loading and binding libstdc++, libm and
@@ -175,7 +172,7 @@ include(CPack)
 add_executable(kantrell_linux_bench EXCLUDE_FROM_ALL bench/linux_bench.cpp)
 enable_language(C)
 add_executable(kantrell_xkb_floor EXCLUDE_FROM_ALL bench/xkb_floor.c)
-target_link_libraries(kantrell_xkb_floor PRIVATE X11)
+target_link_libraries(kantrell_xkb_floor PRIVATE X11 Xtst)
 target_link_libraries(kantrell_linux_bench PRIVATE PkgConfig::KANTRELL_XDRAW)
 add_executable(kantrell_drawing_linked EXCLUDE_FROM_ALL ${KANTRELL_PROGRAM_SOURCES}
                src/x11/x11_drawing_loader.cpp src/x11/x11_drawing.cpp)

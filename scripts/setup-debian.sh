@@ -11,7 +11,8 @@ apt-get install -y --no-install-recommends \
   cmake ninja-build g++ clang libclang-rt-dev googletest \
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 \
   wine wine64 xvfb x11-xserver-utils x11-utils imagemagick fonts-liberation \
-  libx11-dev libxtst-dev libxft-dev libxrandr-dev libsystemd-dev pkg-config \
+  libx11-dev libxext-dev libxtst-dev libxi-dev libxft-dev libxrandr-dev libacl1-dev libsystemd-dev \
+  pkg-config \
   dpkg-dev file groff-base unzip zip xdotool numlockx \
   lintian devscripts shellcheck \
   msitools openssl osslsigncode wixl \

@@ -15,7 +15,7 @@ int runProgram(WordSource& words, Platform& platform) {
 
   // The status window's fonts and colours: made on every run, before the wait, whether or not
   // the window is shown.
-  status.prepare();
+  status.prepare(request);
 
   Delay delay(platform.timer);
   delay.delayMs(request.waitMs);

@@ -3,10 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/run.h"
 #include "console/console_keyboard.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "core/version.h"
 #include "core/words.h"
@@ -17,7 +19,7 @@
 #include "status/status_display.h"
 #include "toolkit/clock.h"
 #include "x11/keyboard_x11.h"
-#include "x11/window_toolkit_x11.h"
+#include "x11/status_x11.h"
 
 namespace {
 
@@ -42,14 +44,13 @@ constexpr char kUsage[] =
     "\n"
     "See kantrell(1).\n";
 
-// The run with its status as a window on an X server.
+// The run with its status as a window on an X server, where the words ask for it.
 int runWithWindow(kantrell::WordSource& words, kantrell::LockKeys& keys, Display* display) {
   using namespace kantrell;
   LinuxTimer timer;
-  X11WindowToolkit toolkit(display);
   MonotonicCounter counter;
   CounterClock clock(counter);
-  WindowStatusDisplay status(toolkit, toolkit, toolkit, clock);
+  X11StatusDisplay status(display, clock);
   Platform platform{keys, timer, status};
   return runProgram(words, platform);
 }

@@ -22,8 +22,9 @@ class StatusDisplay {
   virtual ~StatusDisplay() = default;
   // First thing in the run, before the words are read.
   virtual void start() {}
-  // On every run, before the wait, whether or not the status is shown later.
-  virtual void prepare() {}
+  // On every run, once the words are read and before the wait, whether or not the status is
+  // shown later.
+  virtual void prepare(const LockRequest& /*request*/) {}
   // Shows the requested words and returns when the display is over.
   virtual void show(const LockRequest& request, const Text& versionText) = 0;
   // Last thing in the run: releases what start and prepare made.
@@ -39,7 +40,7 @@ class WindowStatusDisplay final : public StatusDisplay {
       : toolkit_(toolkit), fonts_(fonts), events_(events), clock_(clock) {}
 
   void start() override { toolkit_.start(); }
-  void prepare() override { style_ = prepareStatusStyle(fonts_); }
+  void prepare(const LockRequest&) override { style_ = prepareStatusStyle(fonts_); }
   void show(const LockRequest& request, const Text& versionText) override;
   // Closes what is still open, then deletes both fonts.
   void end() override { toolkit_.end(); }

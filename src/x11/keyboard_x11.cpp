@@ -1,11 +1,10 @@
 #include "x11/keyboard_x11.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <memory>
-
-#include "x11/xtest_request.h"
 
 namespace kantrell {
 
@@ -134,15 +133,6 @@ void X11Keyboard::setOn(const LockKey& key, bool on) {
   }
 }
 
-int X11Keyboard::xtestOpcode() {
-  if (!xtestQueried_) {
-    xtestQueried_ = true;
-    int event = 0, error = 0;
-    if (!XQueryExtension(display_, "XTEST", &xtestOpcode_, &event, &error)) xtestOpcode_ = 0;
-  }
-  return xtestOpcode_;
-}
-
 LockState X11Keyboard::read(Lock lock) {
   if (!keymapRead_) readKeymap();
   LockKey& key = keyOf(lock);
@@ -157,10 +147,12 @@ void X11Keyboard::toggle(Lock lock) {
   LockKey& key = keyOf(lock);
   // The run toggles a key right after reading it; nothing else touched it in between.
   const std::optional<bool> before = key.onWhenRead;
-  // A press and a release through XTest; without XTest on the server, nothing is sent.
-  if (!key.keycodes.empty() && xtestOpcode() != 0) {
-    fakeKeyEvent(display_, xtestOpcode(), key.keycodes.front(), true);
-    fakeKeyEvent(display_, xtestOpcode(), key.keycodes.front(), false);
+  // A press and a release through XTest. libXtst sets itself up at the first press (it asks the
+  // server for XTEST, X Input and the Generic Event extension); where the server has no XTEST, it
+  // sends nothing, and the connection's handler keeps its complaint off standard error.
+  if (!key.keycodes.empty()) {
+    XTestFakeKeyEvent(display_, key.keycodes.front(), True, CurrentTime);
+    XTestFakeKeyEvent(display_, key.keycodes.front(), False, CurrentTime);
   }
   // The server handles requests in order, so the state read now is the one the press left. Where
   // it changed nothing (no keycode carries the key, or the keymap gives it no lock action, as the

@@ -46,15 +46,11 @@ class X11Keyboard final : public Keyboard {
   };
   Reading readKey(const LockKey& key);
   bool isDown(const LockKey& key);
-  // XTEST's major opcode, asked for at the first press; 0 where the server has no XTEST.
-  int xtestOpcode();
   void setOn(const LockKey& key, bool on);
 
   Display* display_;
   bool keymapRead_ = false;
   bool indicatorsInterned_ = false;
-  bool xtestQueried_ = false;
-  int xtestOpcode_ = 0;
   LockKey num_, scroll_, caps_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/utf8.h"
 #include "status/status_style.h"
@@ -31,8 +32,8 @@ struct MotifHints {
 
 }  // namespace
 
-X11WindowToolkit::X11WindowToolkit(Display* display)
-    : display_(display), screen_(DefaultScreen(display)) {}
+X11WindowToolkit::X11WindowToolkit(Display* display, ModuleFile drawingFile)
+    : display_(display), screen_(DefaultScreen(display)), drawingFile_(std::move(drawingFile)) {}
 
 X11WindowToolkit::~X11WindowToolkit() { end(); }
 
@@ -42,7 +43,6 @@ void X11WindowToolkit::start() {
     // Rounded to the nearest whole dot (the value is positive): no need of the maths library.
     if (value >= 1.0 && value < 10'000.0) dpiY_ = static_cast<int>(value + 0.5);
   }
-  drawingFile_ = openDrawingModule();
 }
 
 FontId X11WindowToolkit::createFont(const FontSpec& wanted) {

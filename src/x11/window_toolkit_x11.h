@@ -24,13 +24,14 @@ inline constexpr Colour kWindowText = 0x000000;
 
 class X11WindowToolkit final : public WindowToolkit, public FontMaker, public EventWait {
  public:
-  explicit X11WindowToolkit(Display* display);
+  // `drawingFile`: the drawing module's file, opened when the program started
+  // (openDrawingModule); it is loaded only when a window first needs it.
+  X11WindowToolkit(Display* display, ModuleFile drawingFile);
   ~X11WindowToolkit() override;
   X11WindowToolkit(const X11WindowToolkit&) = delete;
   X11WindowToolkit& operator=(const X11WindowToolkit&) = delete;
 
-  // Reads the density from the Xft.dpi resource, as the other X programs of the session do, and
-  // opens the drawing module's file (it is loaded only when a window first needs it).
+  // Reads the density from the Xft.dpi resource, as the other X programs of the session do.
   void start() override;
   int screenDpiY() const override { return dpiY_; }
   // Fonts are only described here; they are opened when a column is first drawn with them, so

@@ -16,8 +16,9 @@ class X11Connection {
     Open,
   };
 
-  // Opens the display DISPLAY names and checks for XKB. Protocol errors are ignored from then on,
-  // as every failure of the program is silent; a lost connection ends the program. What the
+  // Opens the display DISPLAY names and checks for XKB. Protocol errors and requests for an
+  // extension the server lacks are ignored from then on, as every failure of the program is
+  // silent; a lost connection ends the program. What the
   // library would print when the server refuses the connection is kept, not printed.
   X11Connection();
   ~X11Connection();

@@ -41,6 +41,9 @@ class X11Drawing {
 // where the module cannot be trusted or is linked in.
 ModuleFile openDrawingModule();
 
+// Whether windows can have their texts: the module's file was opened, or the drawing is linked in.
+bool drawingAvailable(const ModuleFile& file);
+
 // The drawing module, loaded from that file (or, where it is linked in, made directly); nullptr
 // when it cannot be loaded: windows then show without their texts.
 std::unique_ptr<X11Drawing> loadX11Drawing(Display* display, const ModuleFile& file);

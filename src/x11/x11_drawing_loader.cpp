@@ -16,6 +16,15 @@ ModuleFile openDrawingModule() {
 #endif
 }
 
+bool drawingAvailable(const ModuleFile& file) {
+#ifdef KANTRELL_DRAWING_LINKED
+  static_cast<void>(file);
+  return true;
+#else
+  return static_cast<bool>(file);
+#endif
+}
+
 std::unique_ptr<X11Drawing> loadX11Drawing(Display* display, const ModuleFile& file) {
 #ifdef KANTRELL_DRAWING_LINKED
   static_cast<void>(file);

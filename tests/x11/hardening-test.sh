@@ -34,6 +34,7 @@ readelf -n "$crt" | grep -q 'x86 feature: IBT, SHSTK' && crt_marked=true
 built() {
   case "$1" in
     */bin/kantrell) echo "$build/bin/kantrell" ;;
+    */kantrell-service) echo "$build/bin/kantrell-service" ;;
     */x11-drawing.so) echo "$build/$(cd "$build" && ls lib/*/kantrell/x11-drawing.so)" ;;
   esac
 }

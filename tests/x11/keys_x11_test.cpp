@@ -189,6 +189,28 @@ TEST_F(X11Test, AKeyWithoutKeycodeIsStillSetThroughXkb) {
   EXPECT_TRUE(on);
 }
 
+// A server without XTEST: no key can be pressed, XKB still sets the states, and the extension
+// libraries' complaint about a missing extension stays off standard error. A client has made
+// Xwayland's atom there, so that kantrell asks for the X Input devices too.
+TEST(ServerWithoutXTestTest, TheKeysAreSetThroughXkbAndNothingIsSaid) {
+  const PrivateXServer server({"-extension", "XTEST"});
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not come up";
+  Display* const display = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(display, nullptr);
+  int opcode = 0, event = 0, error = 0;
+  EXPECT_FALSE(XQueryExtension(display, "XTEST", &opcode, &event, &error));
+  XInternAtom(display, "_XWAYLAND_ALLOW_COMMITS", False);
+  XSync(display, False);
+
+  const Result result = run(kKantrell, {"on", "on", "on"}, {{"DISPLAY", server.display().c_str()}});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out + result.err, "");
+  for (Lock lock : {Lock::Num, Lock::Scroll, Lock::Caps}) {
+    EXPECT_TRUE(isOn(display, lock)) << nameOf(lock);
+  }
+  XCloseDisplay(display);
+}
+
 // Moves Num_Lock's key from one modifier to another for as long as it lives, as a session's
 // keymap set-up may do while kantrell waits.
 class NumLockRebound {
@@ -317,30 +339,19 @@ TEST(RefusedAuthorisationTest, OneLineWithTheServersReason) {
     std::fwrite(entry.data(), 1, entry.size(), file);
     std::fclose(file);
   }
-  // -displayfd: the server picks a display number no other server has and writes it once it
-  // accepts connections, so that kantrell can only reach this one.
-  const Spawned server = spawn("/usr/bin/Xvfb", {"-auth", cookieFile, "-nolisten", "tcp",
-                                                 "-displayfd", "1", "-screen", "0", "640x480x24"});
-  std::string number;
-  pollfd ready = {server.out, POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&ready, 1, 20'000) == 1) {
-    char buffer[16];
-    const ssize_t got = read(server.out, buffer, sizeof buffer);
-    if (got <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(got));
-  }
-  const bool up = number.find('\n') != std::string::npos;
-  const std::string displayName = ":" + number.substr(0, number.find('\n'));
   Result result;
-  if (up) {
-    result = run(kKantrell, {"on", "on", "on"},
-                 {{"DISPLAY", displayName.c_str()}, {"XAUTHORITY", "/nonexistent/cookies"}});
+  std::string displayName;
+  {
+    const PrivateXServer server({"-auth", cookieFile});
+    displayName = server.display();
+    if (!displayName.empty()) {
+      result = run(kKantrell, {"on", "on", "on"},
+                   {{"DISPLAY", displayName.c_str()}, {"XAUTHORITY", "/nonexistent/cookies"}});
+    }
   }
-  kill(server.pid, SIGTERM);
-  finish(server);
   std::filesystem::remove_all(folder);
 
-  ASSERT_TRUE(up) << "Xvfb did not come up";
+  ASSERT_FALSE(displayName.empty()) << "Xvfb did not come up";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err.rfind("kantrell: cannot open the X display \"" + displayName + "\" (", 0),
             0u)

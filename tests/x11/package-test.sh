@@ -33,7 +33,7 @@ grep -q "deb-systemd-invoke stop 'kantrell.socket'" "$work/control/prerm" || fai
 grep -q "deb-systemd-helper purge 'kantrell.socket'" "$work/control/postrm" || fail "postrm"
 [ "$(dpkg-deb -f "$deb" Package)" = kantrell ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libx11-6 libxft2 libxrandr2 libsystemd0; do
+for library in libc6 libx11-6 libxext6 libxtst6 libxi6 libxft2 libxrandr2 libsystemd0; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 

@@ -7,9 +7,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <linux/capability.h>
+#include <sys/auxv.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +26,7 @@
 #include <vector>
 
 #include "core/version.h"
+#include "root_kept.h"
 #include "x11_support.h"
 
 namespace x11test {
@@ -334,6 +343,128 @@ TEST_F(StatusWindowX11Test, TheDrawingModuleIsLoadedOnlyFromATrustedOwner) {
   EXPECT_TRUE(rootOwned.mapped) << "root's module is taken";
   EXPECT_FALSE(otherOwned.mapped) << "another user's module is not";
 }
+
+// The kernel's secure-execution flag as a running process got it: -1 where it cannot be read.
+long secureExecution(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
+  unsigned long entry[2] = {};
+  while (file.read(reinterpret_cast<char*>(entry), sizeof entry) && entry[0] != AT_NULL) {
+    if (entry[0] == AT_SECURE) return static_cast<long>(entry[1]);
+  }
+  return -1;
+}
+
+// Gives a program file capabilities (here CAP_NET_BIND_SERVICE, effective): run by a user who
+// lacks them, it is raised above that user, as setcap(8) would make it.
+bool giveCapability(const std::filesystem::path& program) {
+  vfs_cap_data capabilities = {};
+  capabilities.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+  capabilities.data[0].permitted = 1u << CAP_NET_BIND_SERVICE;
+  return setxattr(program.c_str(), "security.capability", &capabilities, XATTR_CAPS_SZ_2, 0) == 0;
+}
+
+// How an administrator may raise kantrell above the user who starts it, and what that user may
+// control: a raised kantrell takes its drawing module from folders that root alone may change,
+// and where there is none it shows the status as the three lines.
+struct Raised {
+  const char* how;
+  bool setUserId;  // the set-user-ID bit on a program of root's; else file capabilities
+  std::function<void(const std::filesystem::path& moduleFolder)> change;
+  bool window;  // the module is taken and the window shows its texts; else the three lines
+};
+
+void PrintTo(const Raised& row, std::ostream* out) { *out << row.how; }
+
+class RaisedStatusTest : public StatusWindowX11Test, public testing::WithParamInterface<Raised> {};
+
+// Started by nobody from a copy in the build tree (folders of root's that no one else may
+// change, where root builds it), after a wait of three seconds, in which its auxv is read.
+TEST_P(RaisedStatusTest, TheModuleOnlyFromRootsFoldersElseTheThreeLines) {
+  namespace fs = std::filesystem;
+  const Raised& row = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to raise a program";
+  if (!keptByRootAlone(KANTRELL_ROOT_KEPT_FOLDER)) {
+    GTEST_SKIP() << KANTRELL_ROOT_KEPT_FOLDER << " or a folder above it is not root's alone";
+  }
+  struct statvfs mount = {};
+  ASSERT_EQ(statvfs(KANTRELL_ROOT_KEPT_FOLDER, &mount), 0);
+  if ((mount.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << "the build tree is mounted nosuid";
+  if (prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) GTEST_SKIP() << "no new privileges here";
+
+  std::string pattern = KANTRELL_ROOT_KEPT_FOLDER "/kantrell-raised-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path prefix = pattern;
+  const fs::path program = prefix / "bin/kantrell";
+  const fs::path module = prefix / KANTRELL_DRAWING_MODULE;
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(module.parent_path());
+  fs::copy_file(kKantrell, program);
+  fs::copy_file(KANTRELL_DRAWING_MODULE_FILE, module);
+  for (fs::path folder = module.parent_path(); folder != prefix.parent_path();
+       folder = folder.parent_path()) {
+    chmod(folder.c_str(), 0755);
+  }
+  chmod((prefix / "bin").c_str(), 0755);
+  chmod(module.c_str(), 0644);
+  if (row.setUserId) {
+    chmod(program.c_str(), 04755);
+  } else {
+    chmod(program.c_str(), 0755);
+    ASSERT_TRUE(giveCapability(program)) << std::strerror(errno);
+  }
+  row.change(module.parent_path());
+
+  started_ = nowMs();
+  spawned_ = spawn(program.string(), {"", "", "", "3", "s"}, {}, RunAs{65534, 65534});
+  const bool waiting = inItsWait(spawned_.pid, 20'000);
+  const long secure = secureExecution(spawned_.pid);
+  bool mapped = false;
+  Result result;
+  if (row.window) {
+    Window window = None;
+    while (window == None && nowMs() - started_ < 20'000) {
+      usleep(5000);
+      window = windowOf(display_, spawned_.pid);
+    }
+    mapped = window != None && whileShown([&] {
+               std::ifstream maps("/proc/" + std::to_string(spawned_.pid) + "/maps");
+               const std::string text((std::istreambuf_iterator<char>(maps)),
+                                      std::istreambuf_iterator<char>());
+               return text.find(module.string()) != std::string::npos;
+             });
+    kill(spawned_.pid, SIGTERM);
+  }
+  result = finish(spawned_);
+  fs::remove_all(prefix);
+
+  ASSERT_TRUE(waiting) << "kantrell never began its wait: " << result.err;
+  ASSERT_EQ(secure, 1) << "kantrell was not raised above nobody";
+  if (row.window) {
+    EXPECT_TRUE(mapped) << "the module in root's folders is taken and the window shows";
+  } else {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "   NUM-Lock:\nSCROLL-Lock:\n  CAPS-Lock:\n") << "the three lines";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RaisedStatusTest,
+    testing::Values(Raised{"FileCapabilitiesAndRootsFolders", false,
+                           [](const std::filesystem::path&) {}, true},
+                    // With file capabilities the effective user is still the one who started it.
+                    Raised{"FileCapabilitiesAndAFolderOfTheUserWhoStartsIt", false,
+                           [](const std::filesystem::path& folder) {
+                             EXPECT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+                           },
+                           false},
+                    // A set-user-ID program keeps the group of the user who starts it.
+                    Raised{"SetUserIdAndAFolderTheGroupOfTheUserWhoStartsItMayWrite", true,
+                           [](const std::filesystem::path& folder) {
+                             EXPECT_EQ(chown(folder.c_str(), 0, 65534), 0);
+                             EXPECT_EQ(chmod(folder.c_str(), 0775), 0);
+                           },
+                           false}),
+    [](const testing::TestParamInfo<Raised>& info) { return std::string(info.param.how); });
 
 // An upgrade while kantrell waits: dpkg writes the new program and module beside the old ones
 // and renames them over them. The window that follows still gets its texts, from the module that

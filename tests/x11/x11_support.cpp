@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -68,7 +69,7 @@ bool inItsWait(pid_t pid, double limitMs) {
 }
 
 Spawned spawn(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<EnvChange>& env) {
+              const std::vector<EnvChange>& env, std::optional<RunAs> as) {
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   Spawned spawned;
@@ -99,6 +100,9 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) {
+      _exit(126);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -146,6 +150,27 @@ Result finish(const Spawned& spawned, int limitMs) {
 Result run(const std::string& program, const std::vector<std::string>& args,
            const std::vector<EnvChange>& env) {
   return finish(spawn(program, args, env));
+}
+
+PrivateXServer::PrivateXServer(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"-nolisten", "tcp",     "-noreset", "-displayfd",
+                                    "1",         "-screen", "0",        "640x480x24"};
+  words.insert(words.end(), args.begin(), args.end());
+  server_ = spawn("/usr/bin/Xvfb", words);
+  std::string number;
+  pollfd ready = {server_.out, POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&ready, 1, 20'000) == 1) {
+    char buffer[16];
+    const ssize_t got = read(server_.out, buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+PrivateXServer::~PrivateXServer() {
+  kill(server_.pid, SIGTERM);
+  finish(server_);
 }
 
 bool isOn(Display* display, Lock lock) {

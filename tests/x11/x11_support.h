@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,12 @@ namespace x11test {
 
 // One environment change for a run: a value, or nullptr to unset the variable.
 using EnvChange = std::pair<std::string, const char*>;
+
+// The user and group a program is started as.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
 
 struct Spawned {
   pid_t pid = -1;
@@ -30,13 +37,32 @@ struct Result {
 };
 
 // Starts `program` with `args` in a session of its own (so without a controlling terminal), with
-// the tests' environment, without any Wayland session variable, changed by `env`.
+// the tests' environment, without any Wayland session variable, changed by `env`; as the user
+// and group `as` names (without supplementary groups) where it names one.
 Spawned spawn(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<EnvChange>& env = {});
+              const std::vector<EnvChange>& env = {}, std::optional<RunAs> as = std::nullopt);
 // Waits for it (killing it after `limitMs`) and collects its output.
 Result finish(const Spawned& spawned, int limitMs = 20'000);
 Result run(const std::string& program, const std::vector<std::string>& args,
            const std::vector<EnvChange>& env = {});
+
+// An Xvfb of a test's own, on a display number no other server has (the server picks it and
+// writes it once it accepts connections), stopped with its owner.
+class PrivateXServer {
+ public:
+  // Xvfb with `args` besides its display and screen; display() is empty when it did not come up
+  // within 20 s.
+  explicit PrivateXServer(const std::vector<std::string>& args = {});
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  const std::string& display() const { return display_; }
+
+ private:
+  Spawned server_;
+  std::string display_;
+};
 
 // Milliseconds on the monotonic clock.
 double nowMs();
