@@ -47,20 +47,20 @@ void reply(int fd, const LockReport& report) {
 
 }  // namespace
 
-LockReport serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
-                           std::uint32_t readLimitMs) {
-  LockReport report;
-  const std::optional<LockAsk> ask = readRequest(fd, readLimitMs);
-  if (!ask) {
-    report.outcome = LockOutcome::badRequest;
+Served serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
+                       std::uint32_t readLimitMs) {
+  Served served;
+  served.ask = readRequest(fd, readLimitMs);
+  if (!served.ask) {
+    served.report.outcome = LockOutcome::badRequest;
   } else if (const LockOutcome permitted = authority.permits(peer);
              permitted != LockOutcome::done) {
-    report.outcome = permitted;
+    served.report.outcome = permitted;
   } else {
-    report = run(*ask, [&authority] { return authority.stillActive(); });
+    served.report = run(*served.ask, [&authority] { return authority.stillActive(); });
   }
-  reply(fd, report);
-  return report;
+  reply(fd, served.report);
+  return served;
 }
 
 }  // namespace kantrell

@@ -26,10 +26,16 @@ class SeatAuthority {
 using LockRunner =
     std::function<LockReport(const LockAsk& ask, const std::function<bool()>& mayPress)>;
 
+// What one connection asked, where it asked anything, and what came of it.
+struct Served {
+  std::optional<LockAsk> ask;
+  LockReport report;
+};
+
 // Reads one request of exactly its size within readLimitMs, checks the asker, runs it, and
 // replies. A request that is short, longer, slow or malformed gets an error reply and nothing is
 // pressed; a reply that cannot be sent at once is dropped rather than waited for.
-LockReport serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
-                           std::uint32_t readLimitMs);
+Served serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
+                       std::uint32_t readLimitMs);
 
 }  // namespace kantrell

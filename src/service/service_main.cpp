@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "service/logind_seat.h"
 #include "service/service_connection.h"
@@ -60,17 +61,19 @@ int main() {
       close(connection);
       continue;
     }
-    LockAsk asked;
     const LockRunner run = [&](const LockAsk& ask, const std::function<bool()>& mayPress) {
-      asked = ask;
       UinputDevice device;
       return setSessionLocks(device, ask, bounds, mayPress);
     };
-    const LockReport report = serveConnection(connection, peer.uid, seat, run, kReadLimitMs);
+    const Served served = serveConnection(connection, peer.uid, seat, run, kReadLimitMs);
     close(connection);
-    std::fprintf(stderr, "uid %u pid %d: Num Lock %s, Caps Lock %s: %s\n",
-                 static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), askWord(asked.num),
-                 askWord(asked.caps),
-                 report.outcome == LockOutcome::done ? "done" : reportLine(report, bounds).c_str());
+    // One line for the journal: who asked what, and what came of it.
+    const std::string asked = served.ask ? std::string("Num Lock ") + askWord(served.ask->num) +
+                                               ", Caps Lock " + askWord(served.ask->caps)
+                                         : std::string("no request");
+    const std::string outcome =
+        served.report.outcome == LockOutcome::done ? "done" : reportLine(served.report, bounds);
+    std::fprintf(stderr, "uid %u pid %d: %s: %s\n", static_cast<unsigned>(peer.uid),
+                 static_cast<int>(peer.pid), asked.c_str(), outcome.c_str());
   }
 }

@@ -25,7 +25,7 @@ class FakeSeat final : public SeatAuthority {
   bool stillActive() override { return true; }
 };
 
-struct Served {
+struct Outcome {
   LockReport report;                // what the service made of it
   std::optional<LockReport> reply;  // what the asker read
   int runs = 0;
@@ -40,11 +40,11 @@ void send(int fd, const std::vector<std::uint8_t>& bytes) {
 enum class Rest { none, closed, soon, afterTheReply };
 
 // Serves one connection whose asker writes `bytes`, then `more` as `rest` says.
-Served serve(const std::vector<std::uint8_t>& bytes, FakeSeat& seat, Rest rest = Rest::none,
-             const std::vector<std::uint8_t>& more = {}, std::uint32_t limitMs = 300) {
+Outcome serve(const std::vector<std::uint8_t>& bytes, FakeSeat& seat, Rest rest = Rest::none,
+              const std::vector<std::uint8_t>& more = {}, std::uint32_t limitMs = 300) {
   int pair[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  Served served;
+  Outcome served;
   std::thread asker([&] {
     send(pair[1], bytes);
     if (rest == Rest::closed) shutdown(pair[1], SHUT_WR);
@@ -66,7 +66,7 @@ Served serve(const std::vector<std::uint8_t>& bytes, FakeSeat& seat, Rest rest =
     report.after = LockPair{ask.num == KeyAsk::on, ask.caps == KeyAsk::on};
     return report;
   };
-  served.report = serveConnection(pair[0], 1000, seat, run, limitMs);
+  served.report = serveConnection(pair[0], 1000, seat, run, limitMs).report;
   asker.join();
   close(pair[0]);
   ReplyBytes reply = {};
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> request(KeyAsk num, KeyAsk caps) {
 
 TEST(ServiceConnectionTest, ARequestOfThePermittedUserIsRunAndItsStateReplied) {
   FakeSeat seat;
-  const Served served = serve(request(KeyAsk::on, KeyAsk::leave), seat);
+  const Outcome served = serve(request(KeyAsk::on, KeyAsk::leave), seat);
   EXPECT_EQ(served.runs, 1);
   EXPECT_EQ(seat.asked, std::vector<uid_t>{1000});
   ASSERT_TRUE(served.reply);
@@ -120,7 +120,7 @@ TEST(ServiceConnectionTest, AnythingButOneWholeRequestInTimeIsRefusedAndNothingR
       {"nothing, the request too late", {}, Rest::afterTheReply, whole},
   };
   for (const Case& c : cases) {
-    const Served served = serve(c.bytes, seat, c.rest, c.more);
+    const Outcome served = serve(c.bytes, seat, c.rest, c.more);
     EXPECT_EQ(served.runs, 0) << c.what;
     EXPECT_EQ(served.report.outcome, LockOutcome::badRequest) << c.what;
     ASSERT_TRUE(served.reply) << c.what;
@@ -134,7 +134,7 @@ TEST(ServiceConnectionTest, AUserTheSeatDoesNotPermitIsToldWhyAndNothingRuns) {
   for (const LockOutcome refusal : {LockOutcome::notActiveUser, LockOutcome::noActiveSession}) {
     FakeSeat seat;
     seat.answer = refusal;
-    const Served served = serve(request(KeyAsk::on, KeyAsk::on), seat);
+    const Outcome served = serve(request(KeyAsk::on, KeyAsk::on), seat);
     EXPECT_EQ(served.runs, 0);
     ASSERT_TRUE(served.reply);
     EXPECT_EQ(served.reply->outcome, refusal);
@@ -154,7 +154,7 @@ TEST(ServiceConnectionTest, AnAskerThatIsGoneCostsNoMoreThanItsReply) {
     return LockReport{};
   };
   // The reply goes nowhere; the service neither waits nor dies of it.
-  EXPECT_EQ(serveConnection(pair[0], 1000, seat, run, 200).outcome, LockOutcome::done);
+  EXPECT_EQ(serveConnection(pair[0], 1000, seat, run, 200).report.outcome, LockOutcome::done);
   EXPECT_EQ(runs, 1);
   close(pair[0]);
 }
