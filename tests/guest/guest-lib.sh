@@ -110,6 +110,10 @@ record_tail() {
   # shellcheck disable=SC2154 # results is set by guest-session.sh
   tail -n 20 "$1" >>"$results"
 }
+# A whole file, indented, into the results.
+record_file() {
+  sed 's/^/  /' "$1" >>"$results"
+}
 
 switch_vt() {
   if command -v chvt >/dev/null; then chvt "$1"; else busybox chvt "$1"; fi
@@ -223,7 +227,7 @@ no_user_processes() { ! pgrep -u "$USER_ID" >/dev/null; }
 stop_session() {
   # What the session's programs wrote, for a look afterwards.
   mkdir -p "/results/session-$COMPOSITOR"
-  find "$session" -maxdepth 1 -type f -exec cp {} "/results/session-$COMPOSITOR/" \;
+  find "$session" -maxdepth 1 -type f -print0 | xargs -0 cp -t "/results/session-$COMPOSITOR/"
   systemctl stop "$session_unit" 2>/dev/null
   loginctl terminate-user "$USER_NAME" 2>/dev/null
   until_ms "$BOUND_MS" no_user_processes && return 0
@@ -332,16 +336,27 @@ shift_tap() {
 
 # --- The case table --------------------------------------------------------------------------
 
-passed=0
-failed=0
-# table_check LABEL EXPECTED OBSERVED: one check of the table, counted for the compositor.
+cases_passed=0
+cases_failed=0
+case_failures=0
+# table_check LABEL EXPECTED OBSERVED: one check of the case being run.
 table_check() {
-  if [ "$2" = "$3" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  [ "$2" = "$3" ] || case_failures=$((case_failures + 1))
   check "$1" "$2" "$3"
 }
+# The end of a case: counted as passed when every one of its checks passed.
+count_case() {
+  if [ "$case_failures" -eq 0 ]; then
+    cases_passed=$((cases_passed + 1))
+  else
+    cases_failed=$((cases_failed + 1))
+    say "case FAILED: $1"
+  fi
+  case_failures=0
+}
 report_counts() {
-  [ $((passed + failed)) -gt 0 ] || return 0
-  say "table $COMPOSITOR: $passed checks passed, $failed failed"
+  [ $((cases_passed + cases_failed)) -gt 0 ] || return 0
+  say "table $COMPOSITOR: $((cases_passed + cases_failed)) cases, $cases_passed passed, $cases_failed failed"
 }
 
 opposite() { if [ "$1" = on ]; then echo off; else echo on; fi; }
@@ -397,7 +412,11 @@ table_case() {
     shown+=("kantrell $(shown_words "${words[@]}")")
   done
   label="$COMPOSITOR [$num $caps] $(printf '%s + ' "${shown[@]}" | sed 's/ + $//')"
-  set_state "$from" || { table_check "$label: start state" "$from off" "$(leds)"; return; }
+  if ! set_state "$from"; then
+    table_check "$label: start state" "$from off" "$(leds)"
+    count_case "$label"
+    return
+  fi
   wait_client "$from" >/dev/null
 
   # Every input device made during the runs, from the kernel's own announcements.
@@ -419,7 +438,7 @@ table_case() {
 
   if shift_tap; then
     table_check "$label: keys left down" "" "$(client_keys_down)"
-    table_check "$label: keyboard" "$want_num $want_caps off" "$(wait_leds "$want_num $want_caps off" 5000)"
+    table_check "$label: keyboard" "$want_num $want_caps off" "$(wait_leds "$want_num $want_caps off" 2000)"
     table_check "$label: client" "$want_num $want_caps" "$(client_view)"
   else
     table_check "$label: client saw the Shift tap" yes no
@@ -428,6 +447,7 @@ table_case() {
   if [ ${#ids[@]} -eq 1 ] && [ "$asks" -eq 1 ]; then
     say "bench $COMPOSITOR kantrell_ms $(cat "$session/${ids[0]}.ms" 2>/dev/null)"
   fi
+  count_case "$label"
 }
 
 # run_table: every case from every start state, in the running session.

@@ -76,6 +76,9 @@ done
 cat "$results/log"
 echo "guest: $name took $(($(date +%s) - start)) s (QEMU exit $status)"
 
+# The table's cases that failed, and its counts, last.
+grep -E '^(case FAILED|table) ' "$results/log" || true
+
 fail() { echo "guest: $name: $*" >&2; tail -n 40 "$state/$name-serial.log" >&2; exit 1; }
 grep -q '^end at' "$results/log" || fail "the guest did not finish"
 grep -q '^check ' "$results/log" || fail "the guest checked nothing"

@@ -10,6 +10,7 @@ scenario_sway() {
   start_session sway WLR_RENDERER=pixman LIBSEAT_BACKEND=seatd -- sway -c /dev/null
   session_up sway || return
   compositor_checks
+  check_other_user_refused
 
   # Without WAYLAND_DISPLAY or XDG_SESSION_TYPE (as from sudo or cron) the X server on DISPLAY
   # is sway's Xwayland, which it starts for the first X client: kantrell must still press its

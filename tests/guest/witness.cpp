@@ -11,6 +11,9 @@
 //   guest_witness watch-devices             the name of every input device made from now on,
 //                                           one line each, after a first line "listening",
 //                                           until SIGTERM
+//   guest_witness record-leds NAME          every LED event that passes through each input
+//                                           device of that name made from now on (whoever
+//                                           wrote it), one line each, until SIGTERM
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/netlink.h>
@@ -23,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,43 +203,125 @@ int pickup(const char* const* lockWords) {
   return accessed < 0 && written < 0 ? 1 : 0;
 }
 
-// The kernel's own announcements of new devices (uevents), which nothing can miss once the
-// socket is bound: a device made and gone between two looks at /dev/input is still named.
+// The kernel's own announcements of devices (uevents), which nothing can miss once the socket is
+// bound: a device made and gone between two looks at /dev/input is still named.
+struct Uevent {
+  bool added = false;
+  std::string subsystem, name, devpath, devname;
+};
+
+class UeventListener {
+ public:
+  UeventListener() {
+    socket_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+    sockaddr_nl address = {};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1;  // the kernel's group
+    if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      std::perror("guest_witness: uevent socket");
+      std::exit(2);
+    }
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    stopped_ = signalfd(-1, &stop, SFD_CLOEXEC);
+  }
+  int fd() const { return socket_; }
+  int stopFd() const { return stopped_; }
+  // The next announcement, if one is queued.
+  bool next(Uevent& event) {
+    char message[8192];
+    const ssize_t size = recv(socket_, message, sizeof message - 1, 0);
+    if (size <= 0) return false;
+    message[size] = 0;
+    event = {};
+    for (const char* field = message; field < message + size; field += std::strlen(field) + 1) {
+      if (std::strncmp(field, "add@", 4) == 0) event.added = true;
+      if (std::strncmp(field, "SUBSYSTEM=", 10) == 0) event.subsystem = field + 10;
+      if (std::strncmp(field, "NAME=", 5) == 0) event.name = field + 5;
+      if (std::strncmp(field, "DEVPATH=", 8) == 0) event.devpath = field + 8;
+      if (std::strncmp(field, "DEVNAME=", 8) == 0) event.devname = field + 8;
+    }
+    return true;
+  }
+
+ private:
+  int socket_ = -1;
+  int stopped_ = -1;
+};
+
 int watchDevices() {
-  const int uevents = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
-  sockaddr_nl address = {};
-  address.nl_family = AF_NETLINK;
-  address.nl_groups = 1;  // the kernel's group
-  if (uevents < 0 || bind(uevents, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    return std::perror("guest_witness: uevent socket"), 2;
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  const int stopped = signalfd(-1, &stop, SFD_CLOEXEC);
+  UeventListener listener;
   std::puts("listening");
   std::fflush(stdout);
   for (bool stopping = false;;) {
-    pollfd ready[] = {{uevents, POLLIN, 0}, {stopped, POLLIN, 0}};
+    pollfd ready[] = {{listener.fd(), POLLIN, 0}, {listener.stopFd(), POLLIN, 0}};
     // Once asked to stop, whatever is queued still counts; then it ends.
     if (poll(ready, stopping ? 1 : 2, stopping ? 0 : -1) <= 0 && stopping) return 0;
     if (!stopping && (ready[1].revents & POLLIN)) stopping = true;
-    if (!(ready[0].revents & POLLIN)) continue;
-    char message[8192];
-    const ssize_t size = recv(uevents, message, sizeof message - 1, 0);
-    if (size <= 0) continue;
-    message[size] = 0;
-    bool added = false, input = false;
-    std::string name;
-    for (const char* field = message; field < message + size; field += std::strlen(field) + 1) {
-      if (std::strncmp(field, "add@", 4) == 0) added = true;
-      if (std::strcmp(field, "SUBSYSTEM=input") == 0) input = true;
-      if (std::strncmp(field, "NAME=", 5) == 0) name = field + 5;
+    Uevent event;
+    while (listener.next(event)) {
+      if (event.added && event.subsystem == "input" && !event.name.empty()) {
+        std::printf("add %s\n", event.name.c_str());
+        std::fflush(stdout);
+      }
     }
-    if (added && input && !name.empty()) {
-      std::printf("add %s\n", name.c_str());
-      std::fflush(stdout);
+  }
+}
+
+// Each LED event of every device of that name, as the device's readers get it: from the
+// compositor's writes, the kernel console's, and the device owner's own, in their order.
+int recordLeds(const std::string& name) {
+  UeventListener listener;
+  const std::string quoted = "\"" + name + "\"";
+  std::vector<std::string> devices;  // DEVPATH of each matching input device
+  std::vector<pollfd> nodes;
+  std::vector<int> numbers;
+  const double start = nowMs();
+  std::puts("listening");
+  std::fflush(stdout);
+  for (;;) {
+    std::vector<pollfd> ready = {{listener.fd(), POLLIN, 0}, {listener.stopFd(), POLLIN, 0}};
+    ready.insert(ready.end(), nodes.begin(), nodes.end());
+    if (poll(ready.data(), ready.size(), -1) <= 0) continue;
+    if (ready[1].revents & POLLIN) return 0;
+    Uevent event;
+    while (listener.next(event)) {
+      if (!event.added || event.subsystem != "input") continue;
+      if (event.name == quoted) devices.push_back(event.devpath);
+      for (const std::string& device : devices) {
+        if (event.devname.rfind("input/event", 0) != 0 || event.devpath.rfind(device + "/", 0) != 0)
+          continue;
+        const int fd = open(("/dev/" + event.devname).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        nodes.push_back({fd, POLLIN, 0});
+        numbers.push_back(static_cast<int>(numbers.size()) + 1);
+        std::printf("%9.1f device %d %s\n", nowMs() - start, numbers.back(), event.devname.c_str());
+      }
     }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (!(ready[i + 2].revents & (POLLIN | POLLERR | POLLHUP))) continue;
+      input_event events[64];
+      ssize_t size;
+      while ((size = read(nodes[i].fd, events, sizeof events)) > 0) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(size) / sizeof *events; ++k) {
+          const input_event& event = events[k];
+          if (event.type == EV_LED)
+            std::printf("%9.1f device %d led %u %d\n", nowMs() - start, numbers[i], event.code,
+                        event.value);
+          if (event.type == EV_KEY)
+            std::printf("%9.1f device %d key %u %d\n", nowMs() - start, numbers[i], event.code,
+                        event.value);
+        }
+      }
+      if (size < 0 && errno == ENODEV) {
+        std::printf("%9.1f device %d gone\n", nowMs() - start, numbers[i]);
+        close(nodes[i].fd);
+        nodes[i].fd = -1;  // poll skips it from now on
+      }
+    }
+    std::fflush(stdout);
   }
 }
 
@@ -251,6 +337,7 @@ int main(int argc, char** argv) {
       isLockWord(argv[4]))
     return pickup(argv + 2);
   if (command == "watch-devices" && argc == 2) return watchDevices();
+  if (command == "record-leds" && argc == 3) return recordLeds(argv[2]);
   if (command == "leds" || command == "wait-leds" || command == "wait-change" || command == "tap" ||
       command == "down" || command == "up") {
     const int fd = openKeyboard();
@@ -278,7 +365,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_witness leds | wait-leds|wait-change STATE MS | tap|down|up KEYCODE |"
-      " pickup NUM CAPS SCROLL | watch-devices\n",
+      " pickup NUM CAPS SCROLL | watch-devices | record-leds NAME\n",
       stderr);
   return 2;
 }
