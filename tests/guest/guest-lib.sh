@@ -419,8 +419,9 @@ table_case() {
   fi
   wait_client "$from" >/dev/null
 
-  # Every input device made during the runs, from the kernel's own announcements.
-  "$WITNESS" watch-devices >/run/devices.txt &
+  # Every virtual keyboard made during the runs, from the kernel's own announcements, with the
+  # LED and key events that pass through it.
+  "$WITNESS" record-leds '"kantrell virtual keyboard"' >/run/devices.txt &
   watcher=$!
   until_ms 5000 grep -qs listening /run/devices.txt
   session_send "${ids[@]}"
@@ -432,7 +433,7 @@ table_case() {
   kill -TERM "$watcher"
   wait "$watcher"
   table_check "$label: virtual keyboards made" "$asks" \
-    "$(grep -c '^add "kantrell virtual keyboard"' /run/devices.txt)"
+    "$(grep -c ' add "kantrell virtual keyboard"' /run/devices.txt)"
   table_check "$label: virtual keyboards left" 0 \
     "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
 
@@ -447,6 +448,8 @@ table_case() {
   if [ ${#ids[@]} -eq 1 ] && [ "$asks" -eq 1 ]; then
     say "bench $COMPOSITOR kantrell_ms $(cat "$session/${ids[0]}.ms" 2>/dev/null)"
   fi
+  # What passed through the virtual keyboards of a case that failed.
+  [ "$case_failures" -eq 0 ] || record_file /run/devices.txt
   count_case "$label"
 }
 

@@ -29,6 +29,9 @@ modprobe uinput
 modprobe virtio_gpu
 udevadm settle --timeout=120
 say "input ready at $(uptime_s) s"
+# X servers of the guest only: the host's sockets (Debian 12 shares its /tmp) stay out of sight.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 install_package
 
 # shellcheck source=/dev/null

@@ -8,12 +8,10 @@
 //   guest_witness pickup NUM CAPS SCROLL    a new keyboard whose lock LEDs start as given: when
 //                                           the compositor opened it, first read it, first
 //                                           wrote its LEDs, and what it wrote
-//   guest_witness watch-devices             the name of every input device made from now on,
-//                                           one line each, after a first line "listening",
-//                                           until SIGTERM
-//   guest_witness record-leds NAME          every LED event that passes through each input
-//                                           device of that name made from now on (whoever
-//                                           wrote it), one line each, until SIGTERM
+//   guest_witness record-leds NAME          after a first line "listening": each input device
+//                                           of that name made from now on, and every LED and
+//                                           key event that passes through it (whoever wrote
+//                                           it), one line each, until SIGTERM
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/netlink.h>
@@ -251,25 +249,6 @@ class UeventListener {
   int stopped_ = -1;
 };
 
-int watchDevices() {
-  UeventListener listener;
-  std::puts("listening");
-  std::fflush(stdout);
-  for (bool stopping = false;;) {
-    pollfd ready[] = {{listener.fd(), POLLIN, 0}, {listener.stopFd(), POLLIN, 0}};
-    // Once asked to stop, whatever is queued still counts; then it ends.
-    if (poll(ready, stopping ? 1 : 2, stopping ? 0 : -1) <= 0 && stopping) return 0;
-    if (!stopping && (ready[1].revents & POLLIN)) stopping = true;
-    Uevent event;
-    while (listener.next(event)) {
-      if (event.added && event.subsystem == "input" && !event.name.empty()) {
-        std::printf("add %s\n", event.name.c_str());
-        std::fflush(stdout);
-      }
-    }
-  }
-}
-
 // Each LED event of every device of that name, as the device's readers get it: from the
 // compositor's writes, the kernel console's, and the device owner's own, in their order.
 int recordLeds(const std::string& name) {
@@ -285,11 +264,15 @@ int recordLeds(const std::string& name) {
     std::vector<pollfd> ready = {{listener.fd(), POLLIN, 0}, {listener.stopFd(), POLLIN, 0}};
     ready.insert(ready.end(), nodes.begin(), nodes.end());
     if (poll(ready.data(), ready.size(), -1) <= 0) continue;
-    if (ready[1].revents & POLLIN) return 0;
+    // Asked to stop: what is queued by then has been read below.
+    const bool stopping = ready[1].revents & POLLIN;
     Uevent event;
     while (listener.next(event)) {
       if (!event.added || event.subsystem != "input") continue;
-      if (event.name == quoted) devices.push_back(event.devpath);
+      if (event.name == quoted) {
+        devices.push_back(event.devpath);
+        std::printf("%9.1f add %s\n", nowMs() - start, event.name.c_str());
+      }
       for (const std::string& device : devices) {
         if (event.devname.rfind("input/event", 0) != 0 || event.devpath.rfind(device + "/", 0) != 0)
           continue;
@@ -322,6 +305,7 @@ int recordLeds(const std::string& name) {
       }
     }
     std::fflush(stdout);
+    if (stopping) return 0;
   }
 }
 
@@ -336,7 +320,6 @@ int main(int argc, char** argv) {
   if (command == "pickup" && argc == 5 && isLockWord(argv[2]) && isLockWord(argv[3]) &&
       isLockWord(argv[4]))
     return pickup(argv + 2);
-  if (command == "watch-devices" && argc == 2) return watchDevices();
   if (command == "record-leds" && argc == 3) return recordLeds(argv[2]);
   if (command == "leds" || command == "wait-leds" || command == "wait-change" || command == "tap" ||
       command == "down" || command == "up") {
@@ -365,7 +348,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_witness leds | wait-leds|wait-change STATE MS | tap|down|up KEYCODE |"
-      " pickup NUM CAPS SCROLL | watch-devices | record-leds NAME\n",
+      " pickup NUM CAPS SCROLL | record-leds NAME\n",
       stderr);
   return 2;
 }
