@@ -43,6 +43,11 @@ make_users() {
 hand_over_to_systemd() {
   mount -t proc proc /proc
   make_users
+  local path
+  # shellcheck disable=SC2154 # HIDDEN is set by the params file
+  for path in "${HIDDEN[@]}"; do
+    [ -d "$path" ] && mount -t tmpfs -o ro,mode=0000 tmpfs "$path"
+  done
   # No getty on the session's console: it would take the terminal and hang the session up.
   mkdir -p /etc/systemd/logind.conf.d
   printf '[Login]\nNAutoVTs=0\nReserveVT=0\n' >/etc/systemd/logind.conf.d/guest.conf
@@ -95,6 +100,12 @@ install_package() {
     record_tail /run/dpkg.log
   fi
   check package-installed "$KANTRELL" "$(command -v kantrell)"
+  # The session's user reaches what was staged, and runs the installed program.
+  local seen
+  seen=$(setpriv --reuid="$USER_ID" --regid="$USER_ID" --clear-groups \
+    bash -c "test -r /guest/guest-lib.sh && test -x $WITNESS && $KANTRELL --version" 2>&1)
+  [[ $seen == "kantrell "[0-9]* ]] && seen=yes
+  check staged-for-the-user yes "$seen"
 }
 
 # TEMPORARY, until the package brings its own service: kantrell opens /dev/uinput itself, so the
@@ -325,13 +336,20 @@ wait_client() {
 }
 
 # shift_tap: one Shift press and release on the emulated keyboard, as a user's next key, and
-# until the client has seen both (the compositor has handled them); whether it has.
-client_events_reach() { [ "$(client_events)" -ge "$1" ]; }
+# until the client has been told of the release and of the modifiers after it (the compositor
+# has handled both); whether it has. The client names keys by their X key codes (evdev's + 8).
+shift_releases() { grep -c "key: $((KEY_LEFTSHIFT + 8)); state: 0" "$client"; }
+shift_handled() {
+  awk -v before="$1" -v release="key: $((KEY_LEFTSHIFT + 8)); state: 0" '
+    index($0, release) {releases++; after = 0}
+    /locked: / {after = 1}
+    END {exit !(releases > before && after)}' "$client"
+}
 shift_tap() {
   local before
-  before=$(client_events)
+  before=$(shift_releases)
   "$WITNESS" tap "$KEY_LEFTSHIFT"
-  until_ms "$BOUND_MS" client_events_reach $((before + 2))
+  until_ms "$BOUND_MS" shift_handled "$before"
 }
 
 # --- The case table --------------------------------------------------------------------------

@@ -8,7 +8,7 @@ set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 # shellcheck source=/dev/null
-. /guest/params  # SCENARIO, TIER
+. /guest/params  # SCENARIO, TIER, HIDDEN
 results=/results/log
 say() { echo "$*" >>"$results"; echo "guest $(uptime_s): $*"; }
 uptime_s() { cut -d' ' -f1 /proc/uptime 2>/dev/null; }

@@ -49,9 +49,13 @@ results=$(mktemp -d "$state/$name.XXXXXX")
 trap 'rm -rf "$stage" "$results"' EXIT
 install -m 0644 "$deb" "$here"/guest-*.sh "$here"/scenario-*.sh "$stage/"
 install -m 0755 "$build/bin/guest_witness" "$stage/"
+# The checkout and the build tree are hidden in the guest (the Debian 12 guest's root is this
+# machine's), so that nothing the guest runs can come to depend on them again.
+source_dir=$(cd "$here/../.." && pwd)
 cat >"$stage/params" <<PARAMS
 SCENARIO=$scenario
 TIER=$tier
+HIDDEN=($(printf '%q ' "$source_dir" "$build"))
 PARAMS
 chmod 0755 "$stage"
 : >"$results/log"

@@ -47,6 +47,7 @@ command -v debootstrap >/dev/null ||
 
 start=$(date +%s)
 new=$(mktemp -d "$root.new.XXXXXX")
+chmod 0755 "$new"  # the root of a file system, which every user passes through
 chroot_mounts=()
 cleanup() {
   local mount
