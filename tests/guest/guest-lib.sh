@@ -4,7 +4,9 @@
 # view of a Wayland client, and the table of cases every compositor runs. Sourced by
 # guest-session.sh.
 
-readonly KEY_NUMLOCK=69 KEY_CAPSLOCK=58 KEY_LEFTSHIFT=42
+readonly KEY_LEFTSHIFT=42
+# shellcheck disable=SC2034 # used by the scenarios
+readonly KEY_CAPSLOCK=58
 readonly USER_NAME=guest USER_ID=4242 OTHER_NAME=other OTHER_ID=4243
 readonly BOUND_MS=20000  # what any state change may take to show, on a slow emulated machine
 readonly KANTRELL=/usr/bin/kantrell WITNESS=/guest/guest_witness
@@ -93,6 +95,9 @@ UNIT
 install_package() {
   local deb
   deb=$(find /guest -maxdepth 1 -name 'kantrell_*_amd64.deb' | head -n 1)
+  # man-db's index is left as it is, as with man-db/auto-update false (read over 9p by the
+  # emulated machine, the Debian 12 host's thousands of pages take minutes).
+  rm -f /var/lib/man-db/auto-update
   if dpkg -i "$deb" >/run/dpkg.log 2>&1; then
     say "installed $(basename "$deb") at $(uptime_s) s"
   else
@@ -182,26 +187,29 @@ wait_keyboard_taken() {
   return 1
 }
 
-# set_state "NUM CAPS": presses the emulated keyboard's keys, one at a time, until its LEDs show
-# that state. One at a time: under wlroots a press can change the other key too, or nothing at
-# all (the keyboard group takes the state the pressing keyboard keeps for itself, which a new
-# keyboard's arrival has not changed), so each press starts from what the LEDs show.
+# set_state "NUM CAPS": presses the emulated keyboard's keys until its LEDs show that state.
 set_state() {
-  local want=$1 now num caps
-  for _ in 1 2 3 4 5 6; do
-    now=$(leds)
-    read -r num caps _ <<<"$now"
-    if [ "$num" != "${want% *}" ]; then
-      "$WITNESS" tap "$KEY_NUMLOCK"
-    elif [ "$caps" != "${want#* }" ]; then
-      "$WITNESS" tap "$KEY_CAPSLOCK"
-    else
-      return 0
-    fi
-    "$WITNESS" wait-change "$now" 5000 >/dev/null
-  done
-  say "could not set the state $want: $(leds)"
+  local seen
+  seen=$("$WITNESS" set-state "${1% *}" "${1#* }") && return 0
+  say "could not set the state $1: $seen"
   return 1
+}
+
+# The number of lines of FILE that hold TEXT, counted without starting a process.
+count_lines() {
+  local line count=0
+  while IFS= read -r line; do
+    [[ $line == *"$2"* ]] && count=$((count + 1))
+  done <"$1"
+  echo "$count"
+}
+virtual_keyboards() { count_lines /proc/bus/input/devices 'kantrell virtual keyboard'; }
+virtual_keyboard_there() { [ "$(virtual_keyboards)" -gt 0 ]; }
+# The witness's record-leds has bound its socket.
+recorder_listening() {
+  local first=
+  read -r first 2>/dev/null <"$1"
+  [ "$first" = listening ]
 }
 
 # --- A session as a display manager starts one -----------------------------------------------
@@ -278,7 +286,9 @@ session_send() {
 # session_wait ID [MS]: until the request has ended (at most MS, default 60 s); prints its exit
 # status, or "none".
 session_wait() {
-  if wait_for_file "$session/$1.code" "${2:-60000}"; then cat "$session/$1.code"; else echo none; fi
+  local code=none
+  wait_for_file "$session/$1.code" "${2:-60000}" && read -r code <"$session/$1.code"
+  echo "$code"
 }
 
 # session_run SCRIPT: runs the script in the session, until it ends; prints its exit status.
@@ -313,41 +323,75 @@ start_client() {
   client=$session/$request.out
 }
 
-# The client's view: the locked modifiers of the last wl_keyboard.modifiers event it printed, as
-# "NUM CAPS" (Mod2 is Num Lock, Lock is Caps Lock).
+# The client's log, read as it grows (without starting a process, and only in this shell, never
+# in a subshell, which would read on for itself): the locked modifiers it was last told, the keys
+# it was told are down and not yet up, the modifier events, and the Shift releases with whether
+# modifiers came after the last. The client names keys by their X key codes (evdev's + 8).
+client_fd=
+client_partial=
+client_locked=
+client_events=0
+client_shift_releases=0
+client_after_release=0
+declare -A client_down=()
+client_update() {
+  local line
+  [ -n "$client_fd" ] || exec {client_fd}<"$client"
+  while :; do
+    if ! IFS= read -r -u "$client_fd" line; then
+      client_partial+=$line
+      return 0
+    fi
+    line=$client_partial$line
+    client_partial=
+    if [[ $line =~ locked:\ ([0-9A-Fa-f]+) ]]; then
+      client_locked=${BASH_REMATCH[1]}
+      client_events=$((client_events + 1))
+      client_after_release=1
+    elif [[ $line =~ key:\ ([0-9]+)\;\ state:\ ([01]) ]]; then
+      if [ "${BASH_REMATCH[2]}" = 1 ]; then
+        client_down[${BASH_REMATCH[1]}]=1
+      else
+        unset "client_down[${BASH_REMATCH[1]}]"
+        if [ "${BASH_REMATCH[1]}" = $((KEY_LEFTSHIFT + 8)) ]; then
+          client_shift_releases=$((client_shift_releases + 1))
+          client_after_release=0
+        fi
+      fi
+    fi
+  done
+}
+# The client's view as of the last client_update, as "NUM CAPS" (Mod2 is Num Lock, Lock is
+# Caps Lock), or "none" before its first modifiers.
 client_view() {
-  local locked
-  locked=$(grep -o 'locked: [0-9A-Fa-f]*' "$client" | tail -n 1 | awk '{print $2}')
-  [ -n "$locked" ] || { echo "none"; return; }
-  local mask=$((16#$locked))
-  echo "$(((mask & 16) ? 1 : 0)) $(((mask & 2) ? 1 : 0))" | sed 's/1/on/g; s/0/off/g'
+  [ -n "$client_locked" ] || { echo none; return; }
+  local mask=$((16#$client_locked)) num=off caps=off
+  ((mask & 16)) && num=on
+  ((mask & 2)) && caps=on
+  echo "$num $caps"
 }
-client_events() { grep -c 'locked: ' "$client"; }
-# The keys the client was told are down and not yet up, as key codes; empty when none.
-client_keys_down() {
-  grep -o 'key: [0-9]*; state: [01]' "$client" |
-    awk '{down[$2] = ($4 == "1")} END {for (k in down) if (down[k]) printf "%s ", k}'
+# The modifier events the client was told of, as of the last client_update.
+client_event_count() { echo "$client_events"; }
+# The keys the client was told are down, as of the last client_update; empty when none.
+client_keys_down() { echo "${!client_down[*]}"; }
+
+# wait_client "NUM CAPS": until the client saw that state, at most BOUND_MS.
+client_sees() {
+  client_update
+  [ "$(client_view)" = "$1" ]
 }
-# wait_client "NUM CAPS": until the client saw that state, at most BOUND_MS; prints the view.
-client_sees() { [ "$(client_view)" = "$1" ]; }
-wait_client() {
-  until_ms "$BOUND_MS" client_sees "$1"
-  client_view
-}
+wait_client() { until_ms "$BOUND_MS" client_sees "$1"; }
 
 # shift_tap: one Shift press and release on the emulated keyboard, as a user's next key, and
 # until the client has been told of the release and of the modifiers after it (the compositor
-# has handled both); whether it has. The client names keys by their X key codes (evdev's + 8).
-shift_releases() { grep -c "key: $((KEY_LEFTSHIFT + 8)); state: 0" "$client"; }
+# has handled both); whether it has.
 shift_handled() {
-  awk -v before="$1" -v release="key: $((KEY_LEFTSHIFT + 8)); state: 0" '
-    index($0, release) {releases++; after = 0}
-    /locked: / {after = 1}
-    END {exit !(releases > before && after)}' "$client"
+  client_update
+  [ "$client_shift_releases" -gt "$1" ] && [ "$client_after_release" = 1 ]
 }
 shift_tap() {
-  local before
-  before=$(shift_releases)
+  client_update
+  local before=$client_shift_releases
   "$WITNESS" tap "$KEY_LEFTSHIFT"
   until_ms "$BOUND_MS" shift_handled "$before"
 }
@@ -429,19 +473,20 @@ table_case() {
     ids+=("$request")
     shown+=("kantrell $(shown_words "${words[@]}")")
   done
-  label="$COMPOSITOR [$num $caps] $(printf '%s + ' "${shown[@]}" | sed 's/ + $//')"
+  label=$(printf '%s + ' "${shown[@]}")
+  label="$COMPOSITOR [$num $caps] ${label% + }"
   if ! set_state "$from"; then
     table_check "$label: start state" "$from off" "$(leds)"
     count_case "$label"
     return
   fi
-  wait_client "$from" >/dev/null
+  wait_client "$from"
 
   # Every virtual keyboard made during the runs, from the kernel's own announcements, with the
   # LED and key events that pass through it.
-  "$WITNESS" record-leds '"kantrell virtual keyboard"' >/run/devices.txt &
+  "$WITNESS" record-leds 'kantrell virtual keyboard' >/run/devices.txt &
   watcher=$!
-  until_ms 5000 grep -qs listening /run/devices.txt
+  until_ms 5000 recorder_listening /run/devices.txt
   session_send "${ids[@]}"
   local id
   for id in "${ids[@]}"; do
@@ -451,9 +496,8 @@ table_case() {
   kill -TERM "$watcher"
   wait "$watcher"
   table_check "$label: virtual keyboards made" "$asks" \
-    "$(grep -c ' add "kantrell virtual keyboard"' /run/devices.txt)"
-  table_check "$label: virtual keyboards left" 0 \
-    "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
+    "$(count_lines /run/devices.txt ' add "kantrell virtual keyboard"')"
+  table_check "$label: virtual keyboards left" 0 "$(virtual_keyboards)"
 
   if shift_tap; then
     table_check "$label: keys left down" "" "$(client_keys_down)"
@@ -464,7 +508,9 @@ table_case() {
     table_check "$label: keyboard" "$want_num $want_caps off" "$(leds)"
   fi
   if [ ${#ids[@]} -eq 1 ] && [ "$asks" -eq 1 ]; then
-    say "bench $COMPOSITOR kantrell_ms $(cat "$session/${ids[0]}.ms" 2>/dev/null)"
+    local ms=
+    read -r ms 2>/dev/null <"$session/${ids[0]}.ms"
+    say "bench $COMPOSITOR kantrell_ms $ms"
   fi
   # What passed through the virtual keyboards of a case that failed.
   [ "$case_failures" -eq 0 ] || record_file /run/devices.txt
@@ -511,8 +557,7 @@ check_other_user_refused() {
   code=$?
   check "$COMPOSITOR other-user: exit" 1 "$code"
   check "$COMPOSITOR other-user: one line" 1 "$(wc -l </run/other.err)"
-  check "$COMPOSITOR other-user: virtual keyboards" 0 \
-    "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
+  check "$COMPOSITOR other-user: virtual keyboards" 0 "$(virtual_keyboards)"
   shift_tap
   check "$COMPOSITOR other-user: keyboard" "$before" "$(leds)"
 }
@@ -525,11 +570,10 @@ check_service_killed() {
   kantrell_request on x on
   id=$request
   session_send "$id"
-  until_ms "$BOUND_MS" grep -q 'kantrell virtual keyboard' /proc/bus/input/devices
+  until_ms "$BOUND_MS" virtual_keyboard_there
   systemctl kill -s KILL kantrell.service
   session_wait "$id" >/dev/null
-  check "$COMPOSITOR service-killed: virtual keyboards left" 0 \
-    "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
+  check "$COMPOSITOR service-killed: virtual keyboards left" 0 "$(virtual_keyboards)"
   shift_tap
   check "$COMPOSITOR service-killed: keys left down" "" "$(client_keys_down)"
   set_state "off off"
@@ -576,7 +620,8 @@ session_up() {
   start_client
   wait_keyboard_taken "$1" || { check "$COMPOSITOR took the keyboard" yes no; return 1; }
   set_state "on off"
-  check "$COMPOSITOR client sees the session" "on off" "$(wait_client "on off")"
+  wait_client "on off"
+  check "$COMPOSITOR client sees the session" "on off" "$(client_view)"
 }
 
 # The pick-ups, then the table, in the session that is up.

@@ -10,8 +10,18 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 # shellcheck source=/dev/null
 . /guest/params  # SCENARIO, TIER, HIDDEN
 results=/results/log
-say() { echo "$*" >>"$results"; echo "guest $(uptime_s): $*"; }
-uptime_s() { cut -d' ' -f1 /proc/uptime 2>/dev/null; }
+# Without starting a process: each start costs tens of milliseconds in the emulated machine.
+say() {
+  local up=
+  read -r up _ 2>/dev/null </proc/uptime
+  echo "$*" >>"$results"
+  echo "guest $up: $*"
+}
+uptime_s() {
+  local up=
+  read -r up _ 2>/dev/null </proc/uptime
+  echo "$up"
+}
 
 # shellcheck source=tests/guest/guest-lib.sh
 . /guest/guest-lib.sh

@@ -14,7 +14,7 @@ scenario_console() {
   check no-answer-says 1 "$(grep -c "^kantrell: no Wayland compositor took" /run/no-answer.err)"
   check no-answer-one-line 1 "$(wc -l <"/run/no-answer.err")"
   check no-answer-keyboard "$before" "$(leds)"
-  check no-answer-no-device 0 "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
+  check no-answer-no-device 0 "$(virtual_keyboards)"
 
   # A kernel without uinput.
   rmmod uinput

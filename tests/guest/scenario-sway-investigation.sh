@@ -10,9 +10,9 @@ investigation_runs() {
   for run in 1 2 3 4 5 6; do
     for words in "off x on" "off x x"; do
       set_state "on on"
-      "$WITNESS" record-leds '"kantrell virtual keyboard"' >/run/leds.txt &
+      "$WITNESS" record-leds 'kantrell virtual keyboard' >/run/leds.txt &
       local recorder=$!
-      until_ms 5000 grep -qs listening /run/leds.txt
+      until_ms 5000 recorder_listening /run/leds.txt
       # shellcheck disable=SC2086 # the words are split on purpose
       "$@" "$KANTRELL" $words >/run/run.out 2>/run/run.err
       code=$?

@@ -33,21 +33,20 @@ scenario_weston() {
   # Killed while it waits: the kernel removes its keyboard, and with it any key it held; nothing
   # is pressed before the wait is over.
   set_state "off off"
-  wait_client "off off" >/dev/null
+  wait_client "off off"
   local seen id
-  seen=$(client_events)
+  seen=$(client_event_count)
   kantrell_request on on on 600
   # shellcheck disable=SC2154 # set by kantrell_request
   id=$request
   session_send "$id"
-  until_ms "$BOUND_MS" grep -q 'kantrell virtual keyboard' /proc/bus/input/devices ||
-    say "no kantrell keyboard to kill"
+  until_ms "$BOUND_MS" virtual_keyboard_there || say "no kantrell keyboard to kill"
   pause 1
-  check "$COMPOSITOR waiting presses nothing" "$seen" "$(client_events)"
+  client_update
+  check "$COMPOSITOR waiting presses nothing" "$seen" "$(client_event_count)"
   pkill -KILL -u "$USER_ID" -x kantrell
   session_wait "$id" >/dev/null
-  check "$COMPOSITOR killed: virtual keyboards left" 0 \
-    "$(grep -c 'kantrell virtual keyboard' /proc/bus/input/devices)"
+  check "$COMPOSITOR killed: virtual keyboards left" 0 "$(virtual_keyboards)"
   check "$COMPOSITOR killed: keyboard" "off off off" "$(wait_leds "off off off")"
   stop_session
 }

@@ -5,6 +5,8 @@
 //   guest_witness wait-leds STATE MS        until the LEDs read STATE ("on off off"), at most MS
 //   guest_witness wait-change STATE MS      until the LEDs read other than STATE, at most MS
 //   guest_witness tap|down|up KEYCODE       one key of the keyboard, as the user presses it
+//   guest_witness set-state NUM CAPS        taps Num Lock and Caps Lock, one at a time, until
+//                                           the LEDs show that state (Scroll Lock as it is)
 //   guest_witness pickup NUM CAPS SCROLL    a new keyboard whose lock LEDs start as given: when
 //                                           the compositor opened it, first read it, first
 //                                           wrote its LEDs, and what it wrote
@@ -75,6 +77,33 @@ double nowMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// Taps one key at a time: under wlroots a press can change the other key too, or nothing at all
+// (the keyboard group takes the state the pressing keyboard keeps for itself, which a new
+// keyboard's arrival has not changed), so each press starts from what the LEDs show. Each tap's
+// answer is awaited for 5 s at most.
+int setState(int fd, const std::string& num, const std::string& caps) {
+  for (int tap = 0; tap < 6; ++tap) {
+    const std::string now = leds(fd);
+    const std::string nowNum = now.substr(0, now.find(' '));
+    const std::string nowCaps =
+        now.substr(nowNum.size() + 1, now.find(' ', nowNum.size() + 1) - nowNum.size() - 1);
+    if (nowNum != num) {
+      key(fd, KEY_NUMLOCK, 1);
+      key(fd, KEY_NUMLOCK, 0);
+    } else if (nowCaps != caps) {
+      key(fd, KEY_CAPSLOCK, 1);
+      key(fd, KEY_CAPSLOCK, 0);
+    } else {
+      return 0;
+    }
+    const double deadline = nowMs() + 5'000;
+    while (leds(fd) == now && nowMs() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::puts(leds(fd).c_str());
+  return 1;
 }
 
 // The LEDs a compositor's libinput writes, each time all of them at once (from libinput 1.26 on
@@ -339,6 +368,7 @@ int main(int argc, char** argv) {
       std::puts(seen.c_str());
       return (seen == argv[2]) == same ? 0 : 1;
     }
+    if (command == "set-state" && argc == 4) return setState(fd, argv[2], argv[3]);
     if (argc == 3 && command != "wait-leds" && command != "wait-change") {
       const unsigned code = static_cast<unsigned>(std::atoi(argv[2]));
       if (command != "up") key(fd, code, 1);
@@ -348,7 +378,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_witness leds | wait-leds|wait-change STATE MS | tap|down|up KEYCODE |"
-      " pickup NUM CAPS SCROLL | record-leds NAME\n",
+      " set-state NUM CAPS | pickup NUM CAPS SCROLL | record-leds NAME\n",
       stderr);
   return 2;
 }
