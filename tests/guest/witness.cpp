@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
     return pickup(argv + 2);
   if (command == "record-leds" && argc == 3) return recordLeds(argv[2]);
   if (command == "leds" || command == "wait-leds" || command == "wait-change" || command == "tap" ||
-      command == "down" || command == "up") {
+      command == "down" || command == "up" || command == "set-state") {
     const int fd = openKeyboard();
     if (command == "leds") {
       std::puts(leds(fd).c_str());
