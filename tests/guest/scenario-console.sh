@@ -16,8 +16,10 @@ scenario_console() {
   check no-answer-keyboard "$before" "$(leds)"
   check no-answer-no-device 0 "$(virtual_keyboards)"
 
-  # A kernel without uinput.
+  # A kernel without uinput: no module, and no node (under systemd the static node would load
+  # the module again at the first open).
   rmmod uinput
+  rm -f /dev/uinput
   WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on >/run/no-uinput.out 2>/run/no-uinput.err
   code=$?
   check no-uinput-exit 1 "$code"
