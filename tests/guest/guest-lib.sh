@@ -10,7 +10,9 @@ readonly KEY_CAPSLOCK=58
 readonly USER_NAME=guest USER_ID=4242 OTHER_NAME=other OTHER_ID=4243
 readonly BOUND_MS=20000  # what any state change may take to show, on a slow emulated machine
 readonly KANTRELL=/usr/bin/kantrell WITNESS=/guest/guest_witness
-readonly WAYLAND_NAME=wayland-1  # every compositor's socket, named so where it can be
+# The compositor's socket: named so where the compositor takes a name; session_up sets it to the
+# socket the compositor made (labwc takes the first free name).
+WAYLAND_NAME=wayland-1
 failures=0
 
 # check NAME EXPECTED OBSERVED
@@ -609,14 +611,21 @@ set_compositor() { COMPOSITOR=$1$TIER; }
 # session_up PROCESS: after start_session, until the compositor (the process of that name) has
 # made its socket and taken the emulated keyboard, with the client started and seeing the
 # session's state; whether it got there.
+wayland_socket_made() {
+  local socket
+  for socket in "/run/user/$USER_ID"/wayland-[0-9]*; do
+    [ -S "$socket" ] && WAYLAND_NAME=${socket##*/} && return 0
+  done
+  return 1
+}
 session_up() {
-  if ! wait_for_socket "/run/user/$USER_ID/$WAYLAND_NAME"; then
+  if ! until_ms 60000 wayland_socket_made; then
     check "$COMPOSITOR started" yes no
     record_tail "$session/compositor.log"
     record_tail "$session/runner.log"
     return 1
   fi
-  say "$COMPOSITOR up at $(uptime_s) s"
+  say "$COMPOSITOR up at $(uptime_s) s on $WAYLAND_NAME"
   start_client
   wait_keyboard_taken "$1" || { check "$COMPOSITOR took the keyboard" yes no; return 1; }
   set_state "on off"
