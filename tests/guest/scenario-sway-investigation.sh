@@ -20,7 +20,7 @@ investigation_runs() {
       kill -TERM "$recorder"
       wait "$recorder"
       say "investigation $backend run $run [on on] kantrell $words: exit $code," \
-        "LEDs after $(leds), console keyboard mode $(kbd_mode -C /dev/tty1 2>&1)" \
+        "LEDs after $(leds), mode of the console in front $(kbd_mode -C /dev/tty0 2>&1)" \
         "$(tr '\n' ' ' </run/run.err)"
       record_file /run/leds.txt
     done
