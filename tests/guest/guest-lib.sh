@@ -235,6 +235,12 @@ start_session() {
   mkdir -p "$session"
   mkfifo "$session/requests"
   chown -R "$USER_ID:$USER_ID" "$session"
+  # The session's console comes to the front with every lock flag off, as a compositor's state
+  # starts: the console writes its flags to the keyboards when it comes to the front, and a
+  # compositor that writes its LEDs only at its first lock change would start with LEDs that
+  # disagree with its state. (Once, mutter 43 started with its Num Lock LED on and its state off;
+  # whether the console's flags were the cause is not known.)
+  "$WITNESS" console-off /dev/tty2
   switch_vt 2
   systemd-run --quiet --unit="$session_unit" -p PAMName=login -p User="$USER_NAME" \
     -p TTYPath=/dev/tty2 -p StandardInput=tty -p StandardOutput="file:$session/runner.log" \

@@ -7,6 +7,7 @@
 //   guest_witness tap|down|up KEYCODE       one key of the keyboard, as the user presses it
 //   guest_witness set-state NUM CAPS        taps Num Lock and Caps Lock, one at a time, until
 //                                           the LEDs show that state (Scroll Lock as it is)
+//   guest_witness console-off TTY           the console's lock flags and their defaults all off
 //   guest_witness pickup NUM CAPS SCROLL    a new keyboard whose lock LEDs start as given: when
 //                                           the compositor opened it, first read it, first
 //                                           wrote its LEDs, and what it wrote
@@ -16,6 +17,7 @@
 //                                           it), one line each, until SIGTERM
 #include <fcntl.h>
 #include <linux/input.h>
+#include <linux/kd.h>
 #include <linux/netlink.h>
 #include <linux/uinput.h>
 #include <poll.h>
@@ -350,6 +352,13 @@ int main(int argc, char** argv) {
       isLockWord(argv[4]))
     return pickup(argv + 2);
   if (command == "record-leds" && argc == 3) return recordLeds(argv[2]);
+  if (command == "console-off" && argc == 3) {
+    // The console writes its flags to every keyboard when it comes to the front.
+    const int tty = open(argv[2], O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0 || ioctl(tty, KDSKBLED, 0) != 0) return std::perror("guest_witness: KDSKBLED"), 1;
+    close(tty);
+    return 0;
+  }
   if (command == "leds" || command == "wait-leds" || command == "wait-change" || command == "tap" ||
       command == "down" || command == "up" || command == "set-state") {
     const int fd = openKeyboard();
@@ -378,7 +387,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_witness leds | wait-leds|wait-change STATE MS | tap|down|up KEYCODE |"
-      " set-state NUM CAPS | pickup NUM CAPS SCROLL | record-leds NAME\n",
+      " set-state NUM CAPS | pickup NUM CAPS SCROLL | record-leds NAME | console-off TTY\n",
       stderr);
   return 2;
 }
