@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building KANTRELL.exe and kantrell and running all their tests needs on Debian 12
-# (as root). The guest tier boots Debian's kernel in QEMU over this machine's root: the kernel
-# package's modules and its initramfs hook run here once (about a minute, the machine's own
-# boot is untouched), and the sessions it tests (sway with seatd and Xwayland, weston, mutter in
-# a logind session, the wev client) only run inside the guest.
+# (as root). The Debian 12 guest tier boots Debian's kernel in QEMU over this machine's root: the
+# kernel package's modules and its initramfs hook run here once (about a minute, the machine's own
+# boot is untouched), and the sessions it tests (sway with seatd and Xwayland, weston, mutter and
+# KWin in logind sessions with polkitd, the wev client, socat as a silent client) only run inside
+# the guest. The Debian 13 guest tier makes its own root with debootstrap.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
@@ -17,7 +18,8 @@ apt-get install -y --no-install-recommends \
   lintian devscripts shellcheck \
   msitools openssl osslsigncode wixl \
   qemu-system-x86 linux-image-amd64 busybox-static kmod cpio \
-  sway seatd xwayland weston wev mutter libpam-systemd \
+  sway seatd xwayland weston wev mutter kwin-wayland libpam-systemd polkitd socat \
+  debootstrap \
   ca-certificates
 
 # The winget manifest validator's packages (ajv), exactly as tests/release/package-lock.json

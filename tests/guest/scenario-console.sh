@@ -4,22 +4,25 @@
 # writes a new keyboard only the LEDs that are on, while the keyboard is being made, and then
 # only each LED that changes, which the kernel drops where the keyboard's LED shows it already.
 scenario_console() {
-  local before
+  local before code
   set_state "on on"
   before=$(leds)
   # A session that says it is Wayland while no compositor runs (a unit started too early).
-  run_kantrell no-answer env WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on
-  check no-answer-exit 1 "$(cat /run/no-answer.code)"
+  WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on >/run/no-answer.out 2>/run/no-answer.err
+  code=$?
+  check no-answer-exit 1 "$code"
   check no-answer-says 1 "$(grep -c "^kantrell: no Wayland compositor took" /run/no-answer.err)"
   check no-answer-one-line 1 "$(wc -l <"/run/no-answer.err")"
   check no-answer-keyboard "$before" "$(leds)"
-  check_no_device no-answer
-  say "bench console no_answer_ms $(cat /run/no-answer.ms)"
+  check no-answer-no-device 0 "$(virtual_keyboards)"
 
-  # A kernel without uinput.
+  # A kernel without uinput: no module, and no node (under systemd the static node would load
+  # the module again at the first open).
   rmmod uinput
-  run_kantrell no-uinput env WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on
-  check no-uinput-exit 1 "$(cat /run/no-uinput.code)"
+  rm -f /dev/uinput
+  WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on >/run/no-uinput.out 2>/run/no-uinput.err
+  code=$?
+  check no-uinput-exit 1 "$code"
   check no-uinput-says 1 "$(grep -c '^kantrell: the kernel has no uinput' /run/no-uinput.err)"
   check no-uinput-keyboard "$before" "$(leds)"
 }
