@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The guest tiers' timings as a Markdown table, per compositor: its own pick-up of a new keyboard
-# (from the keyboard's creation to the compositor's first read of it, and to the first LEDs it
-# writes to it), kantrell's whole run to a confirmed state, and that run divided by the pick-up.
+# (from the keyboard's creation to the moment it is taken, proven as kantrell proves it, and to the
+# first LEDs it writes to it), kantrell's whole run to a confirmed state, and that run divided by
+# the pick-up.
 # Everything is measured inside the same guest run. Run the tiers first:
 #   ctest --preset linux -R '^guest1[23]_'   then   bench/guest-figures.sh build/linux
 set -euo pipefail
@@ -13,7 +14,7 @@ summary() {
     printf "%.0f (%.0f-%.0f, %d)\n", m, v[1], v[NR], NR}'
 }
 median() { sort -n | awk '{v[NR] = $1} END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-echo "| compositor | pick-up: first read, ms | pick-up: first LEDs, ms | kantrell to a confirmed state, ms | kantrell / pick-up (first read) |"
+echo "| compositor | pick-up: taken, ms | pick-up: first LEDs, ms | kantrell to a confirmed state, ms | kantrell / pick-up |"
 echo "|---|---|---|---|---|"
 for log in "$dir"/1[23]-*-results.log; do
   [ -s "$log" ] || continue
@@ -21,8 +22,8 @@ for log in "$dir"/1[23]-*-results.log; do
     field() { awk -v c="$compositor" -v f="$1" '$1 == "bench" && $2 == c && $3 == "pickup" {
       for (i = 4; i <= NF; i++) if (index($i, f "=") == 1) { v = substr($i, length(f) + 2); if (v != "none") print v } }' "$log"; }
     runs() { awk -v c="$compositor" '$1 == "bench" && $2 == c && $3 == "kantrell_ms" && $4 != "" {print $4}' "$log"; }
-    access=$(field access_ms | median)
-    ratio=$(awk -v k="$(runs | median)" -v p="$access" 'BEGIN {if (k != "" && p > 0) printf "%.1f", k / p; else print "none"}')
-    echo "| $compositor | $(field access_ms | summary) | $(field leds_ms | summary) | $(runs | summary) | $ratio |"
+    taken=$(field taken_ms | median)
+    ratio=$(awk -v k="$(runs | median)" -v p="$taken" 'BEGIN {if (k != "" && p > 0) printf "%.1f", k / p; else print "none"}')
+    echo "| $compositor | $(field taken_ms | summary) | $(field leds_ms | summary) | $(runs | summary) | $ratio |"
   done < <(awk '$1 == "bench" {print $2}' "$log" | sort -u)
 done

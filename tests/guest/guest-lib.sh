@@ -204,7 +204,7 @@ count_lines() {
 }
 virtual_keyboards() { count_lines /proc/bus/input/devices 'kantrell virtual keyboard'; }
 virtual_keyboard_there() { [ "$(virtual_keyboards)" -gt 0 ]; }
-# The witness's record-leds has bound its socket.
+# The witness's record-devices has bound its socket.
 recorder_listening() {
   local first=
   read -r first 2>/dev/null <"$1"
@@ -487,9 +487,8 @@ table_case() {
   fi
   wait_client "$from"
 
-  # Every virtual keyboard made during the runs, from the kernel's own announcements, with the
-  # LED and key events that pass through it.
-  "$WITNESS" record-leds 'kantrell virtual keyboard' >/run/devices.txt &
+  # Every virtual keyboard made during the runs, from the kernel's own announcements.
+  "$WITNESS" record-devices 'kantrell virtual keyboard' >/run/devices.txt &
   watcher=$!
   until_ms 5000 recorder_listening /run/devices.txt
   session_send "${ids[@]}"

@@ -11,10 +11,11 @@
 //   guest_witness pickup NUM CAPS SCROLL    a new keyboard whose lock LEDs start as given: when
 //                                           the compositor opened it, first read it, first
 //                                           wrote its LEDs, and what it wrote
-//   guest_witness record-leds NAME          after a first line "listening": each input device
-//                                           of that name made from now on, and every LED and
-//                                           key event that passes through it (whoever wrote
-//                                           it), one line each, until SIGTERM
+//   guest_witness record-devices NAME       after a first line "listening": each input device
+//                                           of that name made from now on, one line each, until
+//                                           SIGTERM; from the kernel's announcements alone,
+//                                           without opening the devices, whose readers a
+//                                           compositor's pick-up must not share
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
@@ -126,6 +127,12 @@ std::string ledBits(const bool (&on)[LED_CNT]) {
 // event node (inotify). A reader finds something to read because every open of the node is
 // answered by a Misc LED turned on and off, which no compositor looks at.
 int pickup(const char* const* lockWords) {
+  // Making a keyboard with lock LEDs sets every keyboard's to the console's (the kernel's LED
+  // triggers), and KWin or wlroots write them again only at the next change: the emulated
+  // keyboard's are put back afterwards, as kantrell does, so that they go on showing the state.
+  const int keyboard = openKeyboard();
+  unsigned char shownBefore[8] = {};
+  ioctl(keyboard, EVIOCGLED(sizeof shownBefore), shownBefore);
   const double start = nowMs();
   const int fd = open("/dev/uinput", O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::perror("guest_witness: /dev/uinput"), 2;
@@ -169,6 +176,11 @@ int pickup(const char* const* lockWords) {
   }
 
   double opened = -1, accessed = -1, written = -1, lastWrite = -1;
+  // The pick-up as kantrell proves it: the first write that turns Compose or Kana off, or the
+  // second read since the last opening, of something written after the first was seen.
+  double taken = -1;
+  int reads = 0;
+  bool misc = false;
   std::vector<std::string> writes;
   // Until the pick-up has been seen and nothing more was written for 3 s, or 30 s in all.
   for (;;) {
@@ -181,18 +193,28 @@ int pickup(const char* const* lockWords) {
     const double at = nowMs() - start;
     if (ready[1].revents & POLLIN) {
       alignas(inotify_event) char buffer[4096];
-      const ssize_t size = read(watch, buffer, sizeof buffer);
-      for (ssize_t offset = 0; offset < size;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        if ((event->mask & IN_ACCESS) && accessed < 0) accessed = at;
-        if (event->mask & IN_OPEN) {
-          if (opened < 0) opened = at;
-          send(fd, EV_LED, LED_MISC, 1);
-          send(fd, EV_SYN, SYN_REPORT, 0);
-          send(fd, EV_LED, LED_MISC, 0);
-          send(fd, EV_SYN, SYN_REPORT, 0);
+      bool seen = false;
+      for (ssize_t size; (size = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t offset = 0; offset < size;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+          if (event->mask & IN_ACCESS) {
+            if (accessed < 0) accessed = at;
+            ++reads;
+          }
+          if (event->mask & IN_OPEN) {
+            if (opened < 0) opened = at;
+            reads = 0;
+          }
+          seen = true;
+          offset += static_cast<ssize_t>(sizeof *event + event->len);
         }
-        offset += static_cast<ssize_t>(sizeof *event + event->len);
+      }
+      if (reads >= 2 && taken < 0) taken = at;
+      if (seen && taken < 0) {
+        // Something for the reader to read next: the spare LED, turned.
+        misc = !misc;
+        send(fd, EV_LED, LED_MISC, misc ? 1 : 0);
+        send(fd, EV_SYN, SYN_REPORT, 0);
       }
     }
     if (ready[0].revents & POLLIN) {
@@ -201,6 +223,10 @@ int pickup(const char* const* lockWords) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(size) / sizeof *events; ++i) {
           const input_event& event = events[i];
           if (event.type != EV_LED || event.code == LED_MISC || event.code >= LED_CNT) continue;
+          if (event.value == 0 && (event.code == LED_COMPOSE || event.code == LED_KANA) &&
+              taken < 0) {
+            taken = at;
+          }
           on[event.code] = event.value != 0;
           changed = true;
         }
@@ -219,6 +245,15 @@ int pickup(const char* const* lockWords) {
   ioctl(fd, UI_DEV_DESTROY);
   close(fd);
   close(watch);
+  unsigned char shownAfter[8] = {};
+  ioctl(keyboard, EVIOCGLED(sizeof shownAfter), shownAfter);
+  if (std::memcmp(shownBefore, shownAfter, sizeof shownAfter) != 0) {
+    for (const unsigned led : {LED_NUML, LED_CAPSL, LED_SCROLLL}) {
+      send(keyboard, EV_LED, led, (shownBefore[0] >> led) & 1);
+    }
+    send(keyboard, EV_SYN, SYN_REPORT, 0);
+  }
+  close(keyboard);
   const auto figure = [](double ms) {
     char text[32] = "none";
     if (ms >= 0) std::snprintf(text, sizeof text, "%.1f", ms);
@@ -226,9 +261,9 @@ int pickup(const char* const* lockWords) {
   };
   std::string list;
   for (const std::string& write : writes) list += (list.empty() ? "" : ",") + write;
-  std::printf("open_ms=%s access_ms=%s leds_ms=%s writes=%s\n", figure(opened).c_str(),
-              figure(accessed).c_str(), figure(written).c_str(),
-              list.empty() ? "none" : list.c_str());
+  std::printf("open_ms=%s access_ms=%s taken_ms=%s leds_ms=%s writes=%s\n",
+              figure(opened).c_str(), figure(accessed).c_str(), figure(taken).c_str(),
+              figure(written).c_str(), list.empty() ? "none" : list.c_str());
   return accessed < 0 && written < 0 ? 1 : 0;
 }
 
@@ -280,59 +315,22 @@ class UeventListener {
   int stopped_ = -1;
 };
 
-// Each LED event of every device of that name, as the device's readers get it: from the
-// compositor's writes, the kernel console's, and the device owner's own, in their order.
-int recordLeds(const std::string& name) {
+// Every input device of that name that the kernel announces.
+int recordDevices(const std::string& name) {
   UeventListener listener;
   const std::string quoted = "\"" + name + "\"";
-  std::vector<std::string> devices;  // DEVPATH of each matching input device
-  std::vector<pollfd> nodes;
-  std::vector<int> numbers;
   const double start = nowMs();
   std::puts("listening");
   std::fflush(stdout);
   for (;;) {
-    std::vector<pollfd> ready = {{listener.fd(), POLLIN, 0}, {listener.stopFd(), POLLIN, 0}};
-    ready.insert(ready.end(), nodes.begin(), nodes.end());
-    if (poll(ready.data(), ready.size(), -1) <= 0) continue;
+    pollfd ready[] = {{listener.fd(), POLLIN, 0}, {listener.stopFd(), POLLIN, 0}};
+    if (poll(ready, 2, -1) <= 0) continue;
     // Asked to stop: what is queued by then has been read below.
     const bool stopping = ready[1].revents & POLLIN;
     Uevent event;
     while (listener.next(event)) {
-      if (!event.added || event.subsystem != "input") continue;
-      if (event.name == quoted) {
-        devices.push_back(event.devpath);
+      if (event.added && event.subsystem == "input" && event.name == quoted) {
         std::printf("%9.1f add %s\n", nowMs() - start, event.name.c_str());
-      }
-      for (const std::string& device : devices) {
-        if (event.devname.rfind("input/event", 0) != 0 || event.devpath.rfind(device + "/", 0) != 0)
-          continue;
-        const int fd = open(("/dev/" + event.devname).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        nodes.push_back({fd, POLLIN, 0});
-        numbers.push_back(static_cast<int>(numbers.size()) + 1);
-        std::printf("%9.1f device %d %s\n", nowMs() - start, numbers.back(), event.devname.c_str());
-      }
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (!(ready[i + 2].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-      input_event events[64];
-      ssize_t size;
-      while ((size = read(nodes[i].fd, events, sizeof events)) > 0) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(size) / sizeof *events; ++k) {
-          const input_event& event = events[k];
-          if (event.type == EV_LED)
-            std::printf("%9.1f device %d led %u %d\n", nowMs() - start, numbers[i], event.code,
-                        event.value);
-          if (event.type == EV_KEY)
-            std::printf("%9.1f device %d key %u %d\n", nowMs() - start, numbers[i], event.code,
-                        event.value);
-        }
-      }
-      if (size < 0 && errno == ENODEV) {
-        std::printf("%9.1f device %d gone\n", nowMs() - start, numbers[i]);
-        close(nodes[i].fd);
-        nodes[i].fd = -1;  // poll skips it from now on
       }
     }
     std::fflush(stdout);
@@ -351,7 +349,7 @@ int main(int argc, char** argv) {
   if (command == "pickup" && argc == 5 && isLockWord(argv[2]) && isLockWord(argv[3]) &&
       isLockWord(argv[4]))
     return pickup(argv + 2);
-  if (command == "record-leds" && argc == 3) return recordLeds(argv[2]);
+  if (command == "record-devices" && argc == 3) return recordDevices(argv[2]);
   if (command == "console-off" && argc == 3) {
     // The console writes its flags to every keyboard when it comes to the front.
     const int tty = open(argv[2], O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -387,7 +385,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: guest_witness leds | wait-leds|wait-change STATE MS | tap|down|up KEYCODE |"
-      " set-state NUM CAPS | pickup NUM CAPS SCROLL | record-leds NAME | console-off TTY\n",
+      " set-state NUM CAPS | pickup NUM CAPS SCROLL | record-devices NAME | console-off TTY\n",
       stderr);
   return 2;
 }
