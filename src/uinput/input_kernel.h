@@ -50,10 +50,9 @@ class InputKernel {
   // process ends, however it ends.
   virtual DeviceOutcome createKeyboard() = 0;
   virtual void destroyKeyboard() = 0;
-  // Waits at most timeoutMs until a compositor has taken the keyboard: it has written the
-  // keyboard's LEDs, or it reads the keyboard's events as they come, past the reads and resets
-  // with which libinput takes a new device. A key pressed before that may be lost; one pressed
-  // after it reaches the compositor.
+  // Waits at most timeoutMs until a compositor has taken the keyboard: it reads the keyboard's
+  // events as they come, past the reads and resets with which libinput takes a new device. A key
+  // pressed before that may be lost; one pressed after it reaches the compositor.
   virtual bool waitUntilTaken(std::uint32_t timeoutMs) = 0;
   // One press and one release of the lock key, in one report.
   virtual void tapKey(Lock lock) = 0;

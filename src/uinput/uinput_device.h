@@ -52,10 +52,9 @@ class UinputDevice final : public InputKernel {
   // Something for a reader that has just opened the keyboard to read: the keyboard's spare LED,
   // turned, which no compositor uses.
   void nudge();
-  // Reads the LEDs the kernel hands the device back, its own and the compositor's writes (what
-  // they say is read from the keyboard's own event node, in whole reports); whether a
-  // compositor's write turned the Compose or Kana marker off meanwhile.
-  bool markersTurnedOff();
+  // The LEDs the kernel hands the device back, its own and the compositor's writes: what they
+  // say is read from the keyboard's own event node, in whole reports.
+  void drainEchoes();
   // The complete reports read from the keyboard's own event node.
   void readReports(std::vector<LedWrite>& writes);
   void resync(std::vector<LedWrite>& writes);
@@ -70,7 +69,6 @@ class UinputDevice final : public InputKernel {
   bool frameHasLeds_ = false;
   bool dropped_ = false;
   bool misc_ = false;
-  bool tapped_ = false;
 };
 
 }  // namespace kantrell

@@ -176,8 +176,8 @@ int pickup(const char* const* lockWords) {
   }
 
   double opened = -1, accessed = -1, written = -1, lastWrite = -1;
-  // The pick-up as kantrell proves it: the first write that turns Compose or Kana off, or the
-  // second read since the last opening, of something written after the first was seen.
+  // The pick-up as kantrell proves it: the third read since the last opening, each of something
+  // written after the read before was seen (and written again where nothing was read).
   double taken = -1;
   int reads = 0;
   bool misc = false;
@@ -189,7 +189,13 @@ int pickup(const char* const* lockWords) {
     if (quietSince >= 0 && now - (start + quietSince) >= 3'000) break;
     if (now - start >= 30'000) break;
     pollfd ready[] = {{fd, POLLIN, 0}, {watch, POLLIN, 0}};
-    if (poll(ready, 2, 100) <= 0) continue;
+    const int polled = poll(ready, 2, opened >= 0 && taken < 0 ? 20 : 100);
+    if (polled == 0 && opened >= 0 && taken < 0) {
+      misc = !misc;
+      send(fd, EV_LED, LED_MISC, misc ? 1 : 0);
+      send(fd, EV_SYN, SYN_REPORT, 0);
+    }
+    if (polled <= 0) continue;
     const double at = nowMs() - start;
     if (ready[1].revents & POLLIN) {
       alignas(inotify_event) char buffer[4096];
@@ -209,7 +215,7 @@ int pickup(const char* const* lockWords) {
           offset += static_cast<ssize_t>(sizeof *event + event->len);
         }
       }
-      if (reads >= 2 && taken < 0) taken = at;
+      if (reads >= 3 && taken < 0) taken = at;
       if (seen && taken < 0) {
         // Something for the reader to read next: the spare LED, turned.
         misc = !misc;
@@ -223,10 +229,6 @@ int pickup(const char* const* lockWords) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(size) / sizeof *events; ++i) {
           const input_event& event = events[i];
           if (event.type != EV_LED || event.code == LED_MISC || event.code >= LED_CNT) continue;
-          if (event.value == 0 && (event.code == LED_COMPOSE || event.code == LED_KANA) &&
-              taken < 0) {
-            taken = at;
-          }
           on[event.code] = event.value != 0;
           changed = true;
         }
@@ -261,9 +263,9 @@ int pickup(const char* const* lockWords) {
   };
   std::string list;
   for (const std::string& write : writes) list += (list.empty() ? "" : ",") + write;
-  std::printf("open_ms=%s access_ms=%s taken_ms=%s leds_ms=%s writes=%s\n",
-              figure(opened).c_str(), figure(accessed).c_str(), figure(taken).c_str(),
-              figure(written).c_str(), list.empty() ? "none" : list.c_str());
+  std::printf("open_ms=%s access_ms=%s taken_ms=%s leds_ms=%s writes=%s\n", figure(opened).c_str(),
+              figure(accessed).c_str(), figure(taken).c_str(), figure(written).c_str(),
+              list.empty() ? "none" : list.c_str());
   return accessed < 0 && written < 0 ? 1 : 0;
 }
 
