@@ -2,6 +2,7 @@
 // of a Wayland session, the X server or the virtual console, the same run as on Windows.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -64,14 +65,49 @@ int runWithLines(kantrell::WordSource& words, kantrell::LockKeys& keys) {
   return runProgram(words, platform);
 }
 
-// The run in a Wayland session: the keys through kantrell's lock-key service, the status window
-// through Xwayland where the session has one, else the three lines.
+// The status of a run in a Wayland session: the window through Xwayland where the words ask for
+// the status and DISPLAY reaches an X server, else the three lines. The X connection is made only
+// then: a compositor may start Xwayland for its first X client, which a run that only sets keys
+// must not cost.
+class WaylandStatusDisplay final : public kantrell::StatusDisplay {
+ public:
+  WaylandStatusDisplay(kantrell::LinuxSession& session, kantrell::Clock& clock)
+      : session_(session), clock_(clock) {}
+  void prepare(const kantrell::LockRequest& request) override {
+    using namespace kantrell;
+    if (!textEquals(request.statusWord, u"s")) return;
+    if (session_.x11() == X11Status::Usable) {
+      window_ = std::make_unique<X11StatusDisplay>(session_.connection().display(), clock_);
+      window_->prepare(request);
+    }
+  }
+  void show(const kantrell::LockRequest& request, const kantrell::Text& versionText) override {
+    if (window_) {
+      window_->show(request, versionText);
+    } else {
+      kantrell::TextStatusDisplay(stdout).show(request, versionText);
+    }
+  }
+  void end() override {
+    if (window_) window_->end();
+  }
+
+ private:
+  kantrell::LinuxSession& session_;
+  kantrell::Clock& clock_;
+  std::unique_ptr<kantrell::X11StatusDisplay> window_;
+};
+
+// The run in a Wayland session: the keys through kantrell's lock-key service.
 int runInWayland(kantrell::WordSource& words, kantrell::LinuxSession& session) {
   using namespace kantrell;
   WaylandLockKeys keys;
-  const int exitCode = session.x11() == X11Status::Usable
-                           ? runWithWindow(words, keys, session.connection().display())
-                           : runWithLines(words, keys);
+  LinuxTimer timer;
+  MonotonicCounter counter;
+  CounterClock clock(counter);
+  WaylandStatusDisplay status(session, clock);
+  Platform platform{keys, timer, status};
+  const int exitCode = runProgram(words, platform);
   if (!keys.problem().empty()) {
     std::fprintf(stderr, "%s\n", keys.problem().c_str());
     return 1;

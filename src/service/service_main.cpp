@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "service/logind_seat.h"
@@ -16,6 +17,13 @@
 #include "uinput/uinput_device.h"
 
 namespace {
+
+std::uint64_t monotonicMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+}
 
 constexpr int kIdleMs = 60'000;
 // A request is eight bytes: an asker that has not sent them by then is not coming.
@@ -65,7 +73,9 @@ int main() {
       UinputDevice device;
       return setSessionLocks(device, ask, bounds, mayPress);
     };
+    const std::uint64_t started = monotonicMs();
     const Served served = serveConnection(connection, peer.uid, seat, run, kReadLimitMs);
+    const std::uint64_t tookMs = monotonicMs() - started;
     close(connection);
     // One line for the journal: who asked what, and what came of it.
     const std::string asked = served.ask ? std::string("Num Lock ") + askWord(served.ask->num) +
@@ -73,7 +83,13 @@ int main() {
                                          : std::string("no request");
     const std::string outcome =
         served.report.outcome == LockOutcome::done ? "done" : reportLine(served.report, bounds);
-    std::fprintf(stderr, "uid %u pid %d: %s: %s\n", static_cast<unsigned>(peer.uid),
-                 static_cast<int>(peer.pid), asked.c_str(), outcome.c_str());
+    const std::string times =
+        "in " + std::to_string(tookMs) + " ms" +
+        (served.report.pickupMs
+             ? ", picked up after " + std::to_string(*served.report.pickupMs) + " ms"
+             : std::string()) +
+        ", " + std::to_string(served.report.presses) + " presses";
+    std::fprintf(stderr, "uid %u pid %d: %s: %s (%s)\n", static_cast<unsigned>(peer.uid),
+                 static_cast<int>(peer.pid), asked.c_str(), outcome.c_str(), times.c_str());
   }
 }

@@ -218,6 +218,7 @@ LockReport Run::set(LockAsk ask) {
 
   const std::uint64_t made = kernel_.nowMs();
   if (!kernel_.waitUntilTaken(bounds_.pickupMs)) return stop(LockOutcome::noCompositor);
+  report_.pickupMs = kernel_.nowMs() - made;
   catchUp();
   if (writes_.empty() && shown && *shown != LockPair{} && !probeKey(*shown, ask)) {
     // No key to ask with (the one that could be is held): every compositor writes a new keyboard

@@ -61,6 +61,8 @@ struct LockReport {
   bool numHeld = false;            // left alone: held down on a keyboard
   bool capsHeld = false;
   std::uint8_t presses = 0;
+  // Milliseconds from the virtual keyboard's creation to its pick-up, where it was picked up.
+  std::optional<std::uint64_t> pickupMs;
 };
 
 // How long each step may wait for the session.
