@@ -20,14 +20,13 @@ bool LogindSeat::active(std::string& session, uid_t& user) const {
 LockOutcome LogindSeat::permits(uid_t uid) {
   uid_t user = 0;
   session_.clear();
-  if (!active(session_, user)) return LockOutcome::noActiveSession;
-  // Root may do this and more without the service; any other user only for a session of theirs
-  // that is in front of the seat, not one another user has switched away from.
-  if (uid != 0 && uid != user) return LockOutcome::notActiveUser;
-  return LockOutcome::done;
+  const bool any = active(session_, user);
+  return seatPermits(uid, any ? std::optional<uid_t>(user) : std::nullopt);
 }
 
 bool LogindSeat::stillActive() {
+  // Root asking where no session is active has no session to lose.
+  if (session_.empty()) return true;
   std::string session;
   uid_t user = 0;
   return active(session, user) && session == session_;

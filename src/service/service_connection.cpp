@@ -47,6 +47,12 @@ void reply(int fd, const LockReport& report) {
 
 }  // namespace
 
+LockOutcome seatPermits(uid_t caller, std::optional<uid_t> activeUser) {
+  if (caller == 0) return LockOutcome::done;
+  if (!activeUser) return LockOutcome::noActiveSession;
+  return caller == *activeUser ? LockOutcome::done : LockOutcome::notActiveUser;
+}
+
 Served serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
                        std::uint32_t readLimitMs) {
   Served served;

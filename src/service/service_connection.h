@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "uinput/lock_protocol.h"
 
@@ -21,6 +22,12 @@ class SeatAuthority {
   // Whether the session that was active at permits() is the seat's active one still.
   virtual bool stillActive() = 0;
 };
+
+// Whether `caller` may have the keys set, given the seat's active session's user (none when no
+// session is active). Root may always: it could make the virtual keyboard without the service,
+// also where no session manager knows of the compositor in front. Any other user only for a
+// session of theirs that is in front of the seat, not one another user has switched away from.
+LockOutcome seatPermits(uid_t caller, std::optional<uid_t> activeUser);
 
 // Sets the keys as asked; the guard is asked before every press.
 using LockRunner =

@@ -10,6 +10,7 @@ scenario_console() {
   # A session that says it is Wayland while no compositor runs (a unit started too early).
   WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on >/run/no-answer.out 2>/run/no-answer.err
   code=$?
+  say "kantrell said: $(cat /run/no-answer.err)"
   check no-answer-exit 1 "$code"
   check no-answer-says 1 "$(grep -c "^kantrell: no Wayland compositor took" /run/no-answer.err)"
   check no-answer-one-line 1 "$(wc -l <"/run/no-answer.err")"
@@ -22,6 +23,7 @@ scenario_console() {
   rm -f /dev/uinput
   WAYLAND_DISPLAY=wayland-9 "$KANTRELL" on on on >/run/no-uinput.out 2>/run/no-uinput.err
   code=$?
+  say "kantrell said: $(cat /run/no-uinput.err)"
   check no-uinput-exit 1 "$code"
   check no-uinput-says 1 "$(grep -c '^kantrell: the kernel has no uinput' /run/no-uinput.err)"
   check no-uinput-keyboard "$before" "$(leds)"

@@ -141,6 +141,26 @@ TEST(ServiceConnectionTest, AUserTheSeatDoesNotPermitIsToldWhyAndNothingRuns) {
   }
 }
 
+TEST(ServiceConnectionTest, OnlyTheActiveSessionsUserOrRootMayAsk) {
+  struct Case {
+    uid_t caller;
+    std::optional<uid_t> active;
+    LockOutcome expected;
+  };
+  const Case cases[] = {
+      {1000, 1000, LockOutcome::done},
+      {1001, 1000, LockOutcome::notActiveUser},  // switched away from, or never logged in
+      {1000, std::nullopt, LockOutcome::noActiveSession},
+      {1000, 0, LockOutcome::notActiveUser},  // root's session in front
+      {0, 1000, LockOutcome::done},
+      {0, std::nullopt, LockOutcome::done},  // a compositor no session manager knows of
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(seatPermits(c.caller, c.active), c.expected)
+        << "caller " << c.caller << ", active " << (c.active ? *c.active : -1);
+  }
+}
+
 TEST(ServiceConnectionTest, AnAskerThatIsGoneCostsNoMoreThanItsReply) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
