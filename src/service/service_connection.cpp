@@ -63,7 +63,14 @@ Served serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockR
              permitted != LockOutcome::done) {
     served.report.outcome = permitted;
   } else {
-    served.report = run(*served.ask, [&authority] { return authority.stillActive(); });
+    bool answered = false;
+    served.report = run(
+        *served.ask, [&authority] { return authority.stillActive(); },
+        [&](const LockReport& report) {
+          reply(fd, report);
+          answered = true;
+        });
+    if (answered) return served;
   }
   reply(fd, served.report);
   return served;

@@ -29,9 +29,10 @@ class SeatAuthority {
 // session of theirs that is in front of the seat, not one another user has switched away from.
 LockOutcome seatPermits(uid_t caller, std::optional<uid_t> activeUser);
 
-// Sets the keys as asked; the guard is asked before every press.
-using LockRunner =
-    std::function<LockReport(const LockAsk& ask, const std::function<bool()>& mayPress)>;
+// Sets the keys as asked; the guard is asked before every press. Where the runner hands its
+// report to `settled` before it is through (removing its keyboard), the asker is answered then.
+using LockRunner = std::function<LockReport(
+    const LockAsk& ask, const std::function<bool()>& mayPress, const Settled& settled)>;
 
 // What one connection asked, where it asked anything, and what came of it.
 struct Served {
@@ -40,8 +41,9 @@ struct Served {
 };
 
 // Reads one request of exactly its size within readLimitMs, checks the asker, runs it, and
-// replies. A request that is short, longer, slow or malformed gets an error reply and nothing is
-// pressed; a reply that cannot be sent at once is dropped rather than waited for.
+// replies, as soon as the keys are set. A request that is short, longer, slow or malformed gets an
+// error reply and nothing is pressed; a reply that cannot be sent at once is dropped rather than
+// waited for.
 Served serveConnection(int fd, uid_t peer, SeatAuthority& authority, const LockRunner& run,
                        std::uint32_t readLimitMs);
 

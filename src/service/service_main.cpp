@@ -69,9 +69,10 @@ int main() {
       close(connection);
       continue;
     }
-    const LockRunner run = [&](const LockAsk& ask, const std::function<bool()>& mayPress) {
+    const LockRunner run = [&](const LockAsk& ask, const std::function<bool()>& mayPress,
+                               const Settled& settled) {
       UinputDevice device;
-      return setSessionLocks(device, ask, bounds, mayPress);
+      return setSessionLocks(device, ask, bounds, mayPress, settled);
     };
     const std::uint64_t started = monotonicMs();
     const Served served = serveConnection(connection, peer.uid, seat, run, kReadLimitMs);

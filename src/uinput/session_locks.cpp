@@ -55,8 +55,9 @@ class SignalsHeld {
 
 class Run {
  public:
-  Run(InputKernel& kernel, const AnswerBounds& bounds, const std::function<bool()>& mayPress)
-      : kernel_(kernel), bounds_(bounds), mayPress_(mayPress) {}
+  Run(InputKernel& kernel, const AnswerBounds& bounds, const std::function<bool()>& mayPress,
+      const Settled& settled)
+      : kernel_(kernel), bounds_(bounds), mayPress_(mayPress), settled_(settled) {}
 
   LockReport set(LockAsk ask);
 
@@ -83,6 +84,7 @@ class Run {
   InputKernel& kernel_;
   const AnswerBounds& bounds_;
   const std::function<bool()>& mayPress_;
+  const Settled& settled_;
   LockReport report_;
   std::optional<SignalsHeld> signalsHeld_;
   LockPair view_;  // what the virtual keyboard shows: the compositor's last write to it
@@ -208,13 +210,15 @@ LockReport Run::set(LockAsk ask) {
   struct Removal {
     InputKernel& kernel;
     const LockReport& report;
+    const Settled& settled;
     ~Removal() {
       // A press makes the compositor write the new state to every keyboard; without one, the
       // other keyboards show what the console's LEDs made of them.
       if (report.presses == 0) kernel.restoreKeyboardLeds();
+      if (settled) settled(report);
       kernel.destroyKeyboard();
     }
-  } removal{kernel_, report_};
+  } removal{kernel_, report_, settled_};
 
   const std::uint64_t made = kernel_.nowMs();
   if (!kernel_.waitUntilTaken(bounds_.pickupMs)) return stop(LockOutcome::noCompositor);
@@ -283,8 +287,8 @@ LockAsk lockAskOf(const LockRequest& request) {
 }
 
 LockReport setSessionLocks(InputKernel& kernel, const LockAsk& ask, const AnswerBounds& bounds,
-                           const std::function<bool()>& mayPress) {
-  Run run(kernel, bounds, mayPress);
+                           const std::function<bool()>& mayPress, const Settled& settled) {
+  Run run(kernel, bounds, mayPress, settled);
   return run.set(ask);
 }
 

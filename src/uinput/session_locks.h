@@ -81,7 +81,11 @@ struct AnswerBounds {
 // whose word is "leave" ends as it was. Nothing is pressed where the state before cannot be told.
 // `mayPress` is asked before every press; false stops the run there (the seat's active session
 // changed). Every signal that can be held waits from the first press to the last answer.
+// `settled`, where given and a keyboard was made, hears the report as soon as the keys are as
+// they stay, before the keyboard is removed (which takes the kernel a while): the moment an
+// asker may be answered.
+using Settled = std::function<void(const LockReport&)>;
 LockReport setSessionLocks(InputKernel& kernel, const LockAsk& ask, const AnswerBounds& bounds,
-                           const std::function<bool()>& mayPress);
+                           const std::function<bool()>& mayPress, const Settled& settled = {});
 
 }  // namespace kantrell

@@ -64,6 +64,9 @@ class UinputDevice final : public InputKernel {
   int watch_ = -1;       // inotify on that node until it is taken
   std::string sysname_;  // inputN
   std::vector<KeyboardLeds> before_;
+  // The other keyboards' nodes that keysHeld() read, closed with the keyboard: the kernel takes
+  // a while over each reader that goes, and that is better spent once the keys are set.
+  std::vector<int> readKeyboards_;
   LedBits bits_;
   LedBits frame_;  // the bits as the report being read leaves them
   bool frameHasLeds_ = false;

@@ -204,6 +204,13 @@ count_lines() {
 }
 virtual_keyboards() { count_lines /proc/bus/input/devices 'kantrell virtual keyboard'; }
 virtual_keyboard_there() { [ "$(virtual_keyboards)" -gt 0 ]; }
+# virtual_keyboards_gone: how many virtual keyboards are left after at most 5 s: kantrell is
+# answered as soon as the keys are set, and its keyboard removed after that.
+no_virtual_keyboard() { [ "$(virtual_keyboards)" -eq 0 ]; }
+virtual_keyboards_gone() {
+  until_ms 5000 no_virtual_keyboard
+  virtual_keyboards
+}
 # The witness's record-devices has bound its socket.
 recorder_listening() {
   local first=
@@ -310,10 +317,10 @@ kantrell_request() {
   words=$(printf '%q ' "$@")
   session_request ""
   cat >"$session/$request.sh" <<SCRIPT
-start=\$(date +%s%N)
+start=\${EPOCHREALTIME/./}
 WAYLAND_DISPLAY=$WAYLAND_NAME $KANTRELL $words
 code=\$?
-echo \$(((\$(date +%s%N) - start) / 1000000)) >"$session/$request.ms"
+echo \$(((\${EPOCHREALTIME/./} - start) / 1000)) >"$session/$request.ms"
 exit \$code
 SCRIPT
 }
@@ -497,11 +504,11 @@ table_case() {
     table_check "$label: exit" 0 "$(session_wait "$id")"
     [ -s "$session/$id.err" ] && say "  stderr: $(tr '\n' ' ' <"$session/$id.err")"
   done
+  table_check "$label: virtual keyboards left" 0 "$(virtual_keyboards_gone)"
   kill -TERM "$watcher"
   wait "$watcher"
   table_check "$label: virtual keyboards made" "$asks" \
     "$(count_lines /run/devices.txt ' add "kantrell virtual keyboard"')"
-  table_check "$label: virtual keyboards left" 0 "$(virtual_keyboards)"
 
   if shift_tap; then
     table_check "$label: keys left down" "" "$(client_keys_down)"
@@ -577,7 +584,7 @@ check_service_killed() {
   until_ms "$BOUND_MS" virtual_keyboard_there
   systemctl kill -s KILL kantrell.service
   session_wait "$id" >/dev/null
-  check "$COMPOSITOR service-killed: virtual keyboards left" 0 "$(virtual_keyboards)"
+  check "$COMPOSITOR service-killed: virtual keyboards left" 0 "$(virtual_keyboards_gone)"
   shift_tap
   check "$COMPOSITOR service-killed: keys left down" "" "$(client_keys_down)"
   set_state "off off"

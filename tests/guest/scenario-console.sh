@@ -15,7 +15,7 @@ scenario_console() {
   check no-answer-says 1 "$(grep -c "^kantrell: no Wayland compositor took" /run/no-answer.err)"
   check no-answer-one-line 1 "$(wc -l <"/run/no-answer.err")"
   check no-answer-keyboard "$before" "$(leds)"
-  check no-answer-no-device 0 "$(virtual_keyboards)"
+  check no-answer-no-device 0 "$(virtual_keyboards_gone)"
 
   # A kernel without uinput: no module, and no node (under systemd the static node would load
   # the module again at the first open).

@@ -59,7 +59,7 @@ Outcome serve(const std::vector<std::uint8_t>& bytes, FakeSeat& seat, Rest rest 
       send(pair[1], more);
     }
   });
-  const LockRunner run = [&](const LockAsk& ask, const std::function<bool()>&) {
+  const LockRunner run = [&](const LockAsk& ask, const std::function<bool()>&, const Settled&) {
     ++served.runs;
     LockReport report;
     report.before = LockPair{false, false};
@@ -169,7 +169,7 @@ TEST(ServiceConnectionTest, AnAskerThatIsGoneCostsNoMoreThanItsReply) {
   close(pair[1]);
   FakeSeat seat;
   int runs = 0;
-  const LockRunner run = [&](const LockAsk&, const std::function<bool()>&) {
+  const LockRunner run = [&](const LockAsk&, const std::function<bool()>&, const Settled&) {
     ++runs;
     return LockReport{};
   };
@@ -177,6 +177,32 @@ TEST(ServiceConnectionTest, AnAskerThatIsGoneCostsNoMoreThanItsReply) {
   EXPECT_EQ(serveConnection(pair[0], 1000, seat, run, 200).report.outcome, LockOutcome::done);
   EXPECT_EQ(runs, 1);
   close(pair[0]);
+}
+
+TEST(ServiceConnectionTest, TheAskerIsAnsweredOnceTheKeysAreSetNotOnceTheKeyboardIsGone) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const std::vector<std::uint8_t> bytes = request(KeyAsk::on, KeyAsk::leave);
+  ASSERT_EQ(write(pair[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  FakeSeat seat;
+  bool answeredWhileRemoving = false;
+  const LockRunner run = [&](const LockAsk&, const std::function<bool()>&, const Settled& settled) {
+    LockReport report;
+    report.after = LockPair{true, false};
+    settled(report);
+    // Removing the keyboard, with the reply already on its way.
+    ReplyBytes peek = {};
+    answeredWhileRemoving = recv(pair[1], peek.data(), peek.size(), MSG_PEEK | MSG_DONTWAIT) ==
+                            static_cast<ssize_t>(peek.size());
+    return report;
+  };
+  serveConnection(pair[0], 1000, seat, run, 200);
+  close(pair[0]);
+  EXPECT_TRUE(answeredWhileRemoving);
+  // One reply, not a second one once the runner was through.
+  std::uint8_t all[64] = {};
+  EXPECT_EQ(read(pair[1], all, sizeof all), static_cast<ssize_t>(sizeof(ReplyBytes)));
+  close(pair[1]);
 }
 
 }  // namespace

@@ -262,10 +262,25 @@ LockAsk askOfWords(const std::string& num, const std::string& caps) {
   return LockAsk{one(num), one(caps)};
 }
 
+// What the asker would be told, and when.
+struct Answer {
+  int count = 0;
+  bool keyboardThere = false;
+  std::string shown;  // what the physical keyboard showed then
+  LockReport report;
+};
+
 LockReport run(
     SimulatedSession& session, const LockAsk& ask,
-    const std::function<bool()>& mayPress = [] { return true; }) {
-  return setSessionLocks(session, ask, AnswerBounds{}, mayPress);
+    const std::function<bool()>& mayPress = [] { return true; }, Answer* answer = nullptr) {
+  const Settled settled = [&](const LockReport& report) {
+    if (answer == nullptr) return;
+    ++answer->count;
+    answer->keyboardThere = session.exists;
+    answer->shown = bitsOf(session.shownByKeyboard);
+    answer->report = report;
+  };
+  return setSessionLocks(session, ask, AnswerBounds{}, mayPress, settled);
 }
 
 std::string expected(const std::string& start, const std::string& num, const std::string& caps) {
@@ -292,7 +307,9 @@ TEST(SessionLocksTest, EndsAsAskedWithKeysLeftAloneAsTheyWereUnderEveryModel) {
           session.writtenToKeyboard = session.session;
           session.console = pairOf(start == "11" ? "00" : "11");
           session.addAt = addAt;  // 30: written before it is known to be taken; 400: after
-          const LockReport report = run(session, askOfWords(num, caps));
+          Answer answer;
+          const LockReport report = run(
+              session, askOfWords(num, caps), [] { return true; }, &answer);
           const std::string where = nameOf(model) + " from " + start + " added at " +
                                     std::to_string(addAt) + ": " + num + " x " + caps;
           // The keyboard shows the state, whatever the console's LEDs made of it meanwhile.
@@ -303,6 +320,11 @@ TEST(SessionLocksTest, EndsAsAskedWithKeysLeftAloneAsTheyWereUnderEveryModel) {
           EXPECT_EQ(bitsOf(*report.before), start) << where;
           EXPECT_EQ(bitsOf(*report.after), expected(start, num, caps)) << where;
           EXPECT_EQ(session.destroyed, 1) << where;
+          // Answered once, with the keys as they stay, before the keyboard is removed.
+          EXPECT_EQ(answer.count, 1) << where;
+          EXPECT_TRUE(answer.keyboardThere) << where;
+          EXPECT_EQ(answer.shown, expected(start, num, caps)) << where;
+          EXPECT_EQ(answer.report.after, report.after) << where;
           for (const auto& tap : session.taps) {
             EXPECT_FALSE(tap.lost) << where;
             EXPECT_FALSE(tap.earlierUnanswered) << where;
@@ -427,7 +449,12 @@ TEST(SessionLocksTest, AUsersPressThatCrossesKantrellsIsNoAnswerToIt) {
 TEST(SessionLocksTest, RefusalsLeaveNoKeyboardAndPressNothing) {
   SimulatedSession noCompositor;
   noCompositor.openAt.reset();
-  EXPECT_EQ(run(noCompositor, askOfWords("on", "x")).outcome, LockOutcome::noCompositor);
+  Answer answer;
+  EXPECT_EQ(run(
+                noCompositor, askOfWords("on", "x"), [] { return true; }, &answer)
+                .outcome,
+            LockOutcome::noCompositor);
+  EXPECT_EQ(answer.report.outcome, LockOutcome::noCompositor);
   EXPECT_TRUE(noCompositor.taps.empty());
   EXPECT_EQ(noCompositor.destroyed, 1);
   EXPECT_EQ(noCompositor.now, AnswerBounds{}.pickupMs);
