@@ -260,14 +260,16 @@ LockReport Run::set(LockAsk ask) {
     const KeyAsk wanted = askOf(ask, lock);
     if (wanted != KeyAsk::leave) lockOf(target, lock) = wanted == KeyAsk::on;
   }
-  // Each key this keyboard shows other than asked; where the session's state is another than
-  // this keyboard's own and every key shows as asked, a pair of presses makes them one.
+  // Nothing, where the session is as asked (one state per keyboard: any press would turn the
+  // group's keys for a moment). Else each key this keyboard shows other than asked; where every
+  // key shows as asked, a pair of presses of a key that is on makes this keyboard's state the
+  // session's.
   std::vector<Lock> plan;
   for (const Lock lock : kTurnedLocks) {
-    if (lockOf(view_, lock) != lockOf(target, lock)) plan.push_back(lock);
+    if (session != target && lockOf(view_, lock) != lockOf(target, lock)) plan.push_back(lock);
   }
   if (plan.empty() && session != target) {
-    const Lock lock = held_->num ? Lock::caps : Lock::num;
+    const Lock lock = lockOf(session, Lock::num) && !held_->num ? Lock::num : Lock::caps;
     plan = {lock, lock};
   }
   for (const Lock lock : plan) {

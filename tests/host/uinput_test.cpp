@@ -320,6 +320,12 @@ TEST(SessionLocksTest, EndsAsAskedWithKeysLeftAloneAsTheyWereUnderEveryModel) {
           EXPECT_EQ(bitsOf(*report.before), start) << where;
           EXPECT_EQ(bitsOf(*report.after), expected(start, num, caps)) << where;
           EXPECT_EQ(session.destroyed, 1) << where;
+          // A session already as asked, whose state the compositor has shown, is not touched:
+          // under wlroots any press on the virtual keyboard turns the group's keys for a moment.
+          // (Where nothing is written yet and a keyboard shows a lock on, one press asks.)
+          if (expected(start, num, caps) == start && addAt < 40) {
+            EXPECT_TRUE(session.taps.empty()) << where;
+          }
           // Answered once, with the keys as they stay, before the keyboard is removed.
           EXPECT_EQ(answer.count, 1) << where;
           EXPECT_TRUE(answer.keyboardThere) << where;
