@@ -1,19 +1,78 @@
 #!/usr/bin/env bash
 # Builds both programs and their benchmarks, runs them (KANTRELL.exe under Wine in a private Xvfb,
-# kantrell natively against another private Xvfb) and writes bench/REPORT.md: the figures, the
-# machine they come from, the date.
+# kantrell natively against another private Xvfb, kantrell in the guest tiers' Wayland sessions)
+# and writes bench/REPORT.md: the figures, the machine they come from, the date.
 #   bench/run.sh [RUNS]                default 20 runs (or pairs) of each measurement
 #   bench/run.sh --linux-only [RUNS]   only kantrell on X11: its section of bench/REPORT.md is made
 #                                      again, the others are kept, and the report says so
+#   bench/run.sh --wayland-only        only the Wayland section, from a run of the guest tiers (about
+#                                      25 minutes); with KANTRELL_BENCH_GUEST_RUN=no, from the logs
+#                                      of their last run in build/linux/guest/
 # On a fresh Debian machine run scripts/setup-debian.sh first (as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-linux_only=false
-if [ "${1:-}" = --linux-only ]; then
-  linux_only=true
-  shift
-fi
+only=
+case "${1:-}" in
+  --linux-only) only=linux && shift ;;
+  --wayland-only) only=wayland && shift ;;
+esac
+runs_given=${1:-}
 runs="${1:-20}"
+guest_tests='^guest1[23]_(kwin|mutter|sway|labwc|weston)$'
+when=$(date -u '+%Y-%m-%d %H:%M UTC')
+
+# remake_section TITLE COMMAND...: the kept report with the section TITLE as COMMAND writes it, and
+# a note under its first paragraph, in place of an earlier note on the same section.
+remake_section() {
+  local title=$1 note
+  shift
+  "$@" >bench/REPORT.section.new
+  note="The section \"$title\" was made again by \`bench/run.sh --$only-only${runs_given:+ $runs}\` on"
+  note="$note $when on the same kind of machine."
+  awk -v title="$title" -v section=bench/REPORT.section.new -v note="$note" '
+    index($0, "The section \"" title "\" was made again") == 1 { dropBlank = 1; next }
+    dropBlank && /^$/ { dropBlank = 0; next }
+    { dropBlank = 0 }
+    !noted && /^Made by / { print; print ""; print note; noted = 1; next }
+    $0 == "## " title { while ((getline line < section) > 0) print line; print ""; skip = 1; next }
+    skip && /^## / { skip = 0 }
+    !skip { print }
+  ' bench/REPORT.md >bench/REPORT.md.new
+  mv bench/REPORT.md.new bench/REPORT.md
+  rm bench/REPORT.section.new
+  echo "wrote the section \"$title\" of bench/REPORT.md"
+}
+
+# The versions a guest tier runs: Debian 12's are this machine's, Debian 13's its root's.
+version() { dpkg-query "$@" -W -f='${Version}' 2>/dev/null || echo unknown; }
+wayland_section() {
+  local d13=--admindir=${KANTRELL_GUEST_CACHE:-build/linux/guest}/debian13-root/var/lib/dpkg
+  echo "## kantrell in Wayland sessions, in an emulated machine"
+  echo
+  echo "From the guest tiers (\`tests/guest/\`, \`ctest --preset linux -R '$guest_tests'\`) in" \
+       "QEMU with software emulation: Debian 12 (kernel $(uname -r)) with kwin-wayland" \
+       "$(version kwin-wayland), mutter $(version mutter), sway $(version sway) and weston" \
+       "$(version weston); Debian 13 (its own kernel) with kwin-wayland $(version "$d13" kwin-wayland)," \
+       "mutter $(version "$d13" mutter), sway $(version "$d13" sway), labwc $(version "$d13" labwc)" \
+       "and weston $(version "$d13" weston). Times from the guest's monotonic clock."
+  echo
+  bench/guest-figures.sh build/linux
+  echo
+  cat bench/NOTES-guest.md
+}
+run_guest_tiers() {
+  [ "${KANTRELL_BENCH_GUEST_RUN:-yes}" = no ] && return
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux >/dev/null
+  ctest --preset linux -R "$guest_tests" >/dev/null ||
+    echo "bench/run.sh: a guest tier failed; the figures of its runs are reported still" >&2
+}
+
+if [ "$only" = wayland ]; then
+  run_guest_tiers
+  remake_section "kantrell in Wayland sessions, in an emulated machine" wayland_section
+  exit 0
+fi
 
 # Linux first, on its own X server.
 cmake --preset linux >/dev/null
@@ -37,24 +96,8 @@ linux_section() {
   sed 's/^## /### /' bench/NOTES-linux.md
 }
 
-if $linux_only; then
-  # The kept report up to its X11 section, the new section, and the kept report from the section
-  # after it; a line under the first paragraph says when the X11 section was made.
-  remade="The section \"kantrell on X11\" was made again by \`bench/run.sh --linux-only $runs\` on"
-  remade="$remade $(date -u '+%Y-%m-%d %H:%M UTC') on the same kind of machine."
-  linux_section >bench/REPORT.linux.new
-  awk -v remade="$remade" -v section=bench/REPORT.linux.new '
-    /^The section "kantrell on X11" was made again/ { dropBlank = 1; next }
-    dropBlank && /^$/ { dropBlank = 0; next }
-    { dropBlank = 0 }
-    !noted && /^Made by / { print; print ""; print remade; noted = 1; next }
-    /^## kantrell on X11$/ { while ((getline line < section) > 0) print line; print ""; skip = 1; next }
-    skip && /^## / { skip = 0 }
-    !skip { print }
-  ' bench/REPORT.md >bench/REPORT.md.new
-  rm bench/REPORT.linux.new
-  mv bench/REPORT.md.new bench/REPORT.md
-  echo "wrote the X11 section of bench/REPORT.md"
+if [ "$only" = linux ]; then
+  remake_section "kantrell on X11" linux_section
   exit 0
 fi
 
@@ -62,17 +105,14 @@ source scripts/wine-session.sh
 wine_session kantrell_bench build/windows/bench "${KANTRELL_BENCH_DISPLAY:-:75}"
 figures=$(wine_run build/windows/bin/kantrell_bench.exe "$runs" | tr -d '\r' | sed 's/^## /### /')
 
-# Wayland sessions in the emulated machine: the guest tier's sway, weston and mutter runs.
-cmake --build --preset linux >/dev/null
-ctest --preset linux -R '^guest_(sway|weston|mutter)$' >/dev/null
-guest_figures=$(bench/guest-figures.sh build/linux)
+# Wayland sessions in the emulated machines.
+run_guest_tiers
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
   echo "# KANTRELL.exe and kantrell measured"
   echo
-  echo "Made by \`bench/run.sh $runs\` on $(date -u '+%Y-%m-%d %H:%M UTC'), both sections in the" \
-       "same run on the same machine."
+  echo "Made by \`bench/run.sh $runs\` on $when, every section in the same run on the same machine."
   echo
   echo "Machine: $(nproc) cores, ${cpu:-unknown processor}, $(free -g | awk '/Mem:/ {print $2}') GiB;" \
        "$(uname -sr); $(wine --version); Xvfb $(dpkg-query -W -f='${Version}' xvfb)."
@@ -87,16 +127,7 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo
   linux_section
   echo
-  echo "## kantrell in Wayland sessions, in an emulated machine"
-  echo
-  echo "From the guest tier (\`tests/guest/\`): Debian's kernel in QEMU with software emulation," \
-       "sway $(dpkg-query -W -f='${Version}' sway), weston $(dpkg-query -W -f='${Version}' weston)" \
-       "and mutter $(dpkg-query -W -f='${Version}' mutter)," \
-       "times from the guest's monotonic clock."
-  echo
-  echo "$guest_figures"
-  echo
-  cat bench/NOTES-guest.md
+  wayland_section
 } > bench/REPORT.md.new
 mv bench/REPORT.md.new bench/REPORT.md
 echo "wrote bench/REPORT.md"
