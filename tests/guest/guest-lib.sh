@@ -4,7 +4,7 @@
 # view of a Wayland client, and the table of cases every compositor runs. Sourced by
 # guest-session.sh.
 
-readonly KEY_LEFTSHIFT=42
+readonly KEY_LEFTSHIFT=42 KEY_NUMLOCK=69
 # shellcheck disable=SC2034 # used by the scenarios
 readonly KEY_CAPSLOCK=58
 readonly USER_NAME=guest USER_ID=4242 OTHER_NAME=other OTHER_ID=4243
@@ -614,6 +614,25 @@ check_silent_client() {
 
 # --- A compositor's scenario -----------------------------------------------------------------
 
+# leds_follow_the_session: Num Lock tapped twice on the emulated keyboard, each tap until the client
+# was told of it. At each change of its state a compositor writes every lock LED of its keyboards,
+# so that they show its state after that, whatever wrote them before: once in a while mutter 43
+# started with the keyboard's Num Lock LED on and its own state off (the console's flags put off
+# before it started did not prevent it), and every state read from the LEDs was then wrong.
+client_told_more() {
+  client_update
+  [ "$client_events" -gt "$1" ]
+}
+leds_follow_the_session() {
+  local seen
+  for _ in 1 2; do
+    client_update
+    seen=$client_events
+    "$WITNESS" tap "$KEY_NUMLOCK"
+    until_ms "$BOUND_MS" client_told_more "$seen" || check "$COMPOSITOR client told of Num Lock" yes no
+  done
+}
+
 # The compositor's name in every line of the results: its name and the Debian release.
 set_compositor() { COMPOSITOR=$1$TIER; }
 
@@ -637,6 +656,7 @@ session_up() {
   say "$COMPOSITOR up at $(uptime_s) s on $WAYLAND_NAME"
   start_client
   wait_keyboard_taken "$1" || { check "$COMPOSITOR took the keyboard" yes no; return 1; }
+  leds_follow_the_session
   set_state "on off"
   wait_client "on off"
   check "$COMPOSITOR client sees the session" "on off" "$(client_view)"
