@@ -43,18 +43,21 @@ remake_section() {
   echo "wrote the section \"$title\" of bench/REPORT.md"
 }
 
-# The versions a guest tier runs: Debian 12's are this machine's, Debian 13's its root's.
-version() { dpkg-query "$@" -W -f='${Version}' 2>/dev/null || echo unknown; }
+# The versions a guest tier runs, from a root's package database and kernels: Debian 12's root is
+# this machine's, Debian 13's the one the tier made.
+version() { dpkg-query --admindir="$1/var/lib/dpkg" -W -f='${Version}' "$2" 2>/dev/null || echo unknown; }
+kernel() { find "$1/boot" -maxdepth 1 -name 'vmlinuz-*-amd64' | sort -V | tail -n 1 | sed 's/.*vmlinuz-//'; }
 wayland_section() {
-  local d13=--admindir=${KANTRELL_GUEST_CACHE:-build/linux/guest}/debian13-root/var/lib/dpkg
+  local r12=/ r13=${KANTRELL_GUEST_CACHE:-build/linux/guest}/debian13-root
   echo "## kantrell in Wayland sessions, in an emulated machine"
   echo
   echo "From the guest tiers (\`tests/guest/\`, \`ctest --preset linux -R '$guest_tests'\`) in" \
-       "QEMU with software emulation: Debian 12 (kernel $(uname -r)) with kwin-wayland" \
-       "$(version kwin-wayland), mutter $(version mutter), sway $(version sway) and weston" \
-       "$(version weston); Debian 13 (its own kernel) with kwin-wayland $(version "$d13" kwin-wayland)," \
-       "mutter $(version "$d13" mutter), sway $(version "$d13" sway), labwc $(version "$d13" labwc)" \
-       "and weston $(version "$d13" weston). Times from the guest's monotonic clock."
+       "QEMU with software emulation: Debian 12 (kernel $(kernel $r12)) with kwin-wayland" \
+       "$(version $r12 kwin-wayland), mutter $(version $r12 mutter), sway $(version $r12 sway) and" \
+       "weston $(version $r12 weston); Debian 13 (kernel $(kernel "$r13")) with kwin-wayland" \
+       "$(version "$r13" kwin-wayland), mutter $(version "$r13" mutter), sway $(version "$r13" sway)," \
+       "labwc $(version "$r13" labwc) and weston $(version "$r13" weston). Times from the guest's" \
+       "monotonic clock."
   echo
   bench/guest-figures.sh build/linux
   echo

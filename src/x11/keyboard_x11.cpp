@@ -100,10 +100,13 @@ X11Keyboard::Reading X11Keyboard::readKey(const LockKey& key) {
   if (key.modifiers != 0) {
     // One request answers both: a lock key held down keeps its modifier among the base ones
     // until it is released.
-    XkbStateRec state = {};
-    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return reading;
-    reading.on = (state.locked_mods & key.modifiers) == key.modifiers;
-    reading.held = (state.base_mods & key.modifiers) != 0;
+    if (!state_) {
+      XkbStateRec state = {};
+      if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return reading;
+      state_ = Modifiers{state.locked_mods, state.base_mods};
+    }
+    reading.on = (state_->locked & key.modifiers) == key.modifiers;
+    reading.held = (state_->base & key.modifiers) != 0;
     return reading;
   }
   Bool on = False;
@@ -154,6 +157,7 @@ void X11Keyboard::toggle(Lock lock) {
     XTestFakeKeyEvent(display_, key.keycodes.front(), True, CurrentTime);
     XTestFakeKeyEvent(display_, key.keycodes.front(), False, CurrentTime);
   }
+  state_.reset();
   // The server handles requests in order, so the state read now is the one the press left. Where
   // it changed nothing (no keycode carries the key, or the keymap gives it no lock action, as the
   // usual ones do for Scroll Lock), the state is set through XKB instead.

@@ -49,6 +49,13 @@ class X11Keyboard final : public Keyboard {
   void setOn(const LockKey& key, bool on);
 
   Display* display_;
+  // The keyboard's modifier state as last asked: one answer serves Num Lock and Caps Lock both,
+  // asked again only after a press of ours.
+  struct Modifiers {
+    unsigned locked = 0;
+    unsigned base = 0;
+  };
+  std::optional<Modifiers> state_;
   bool keymapRead_ = false;
   bool indicatorsInterned_ = false;
   LockKey num_, scroll_, caps_;
