@@ -241,10 +241,10 @@ int main(int argc, char** argv) {
       "| Figure | Median | Min | Max | Unit |\n|---|---|---|---|---|\n");
   printRow("the floor, Num Lock already on: libX11 opens, reads the XKB indicators, closes",
            figuresOf(floorReadWall), "ms");
-  printRow("`kantrell on x x`, Num Lock already on: reads three keys", figuresOf(readWall), "ms");
+  printRow("`kantrell on x x`, Num Lock already on: reads Num Lock", figuresOf(readWall), "ms");
   printRow("the floor, Num Lock off: the same, and presses Num Lock through libXtst",
            figuresOf(floorToggleWall), "ms");
-  printRow("`kantrell on x x`, Num Lock off: reads three keys, turns one on", figuresOf(toggleWall),
+  printRow("`kantrell on x x`, Num Lock off: reads Num Lock, turns it on", figuresOf(toggleWall),
            "ms");
   printRow("reading against the floor, pair by pair", figuresOf(readRatios), "ratio");
   printRow("turning Num Lock on against the floor, pair by pair", figuresOf(toggleRatios), "ratio");

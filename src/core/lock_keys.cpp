@@ -19,6 +19,14 @@ LockState syncLockKey(Keyboard& keyboard, Lock lock, const Text& word) {
   return state;
 }
 
+void AskedKeyByKey::sync(const LockRequest& request) {
+  const Text* const words[] = {&request.numWord, &request.scrollWord, &request.capsWord};
+  for (const Lock lock : kLocksInOrder) {
+    const Text& word = *words[static_cast<int>(lock)];
+    if (asksForState(word)) syncLockKey(keyboard_, lock, word);
+  }
+}
+
 LockStates syncLockKeys(Keyboard& keyboard, const LockRequest& request) {
   LockStates states;
   states.numState = syncLockKey(keyboard, Lock::num, request.numWord);

@@ -66,4 +66,15 @@ class KeyByKey final : public LockKeys {
   Keyboard& keyboard_;
 };
 
+// Key by key in the same order and by the same decisions, but a key whose word asks for no state
+// is not even read: where each reading is a request to a server, such a key costs nothing.
+class AskedKeyByKey final : public LockKeys {
+ public:
+  explicit AskedKeyByKey(Keyboard& keyboard) : keyboard_(keyboard) {}
+  void sync(const LockRequest& request) override;
+
+ private:
+  Keyboard& keyboard_;
+};
+
 }  // namespace kantrell

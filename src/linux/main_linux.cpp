@@ -148,12 +148,12 @@ int main(int argc, char** argv) {
       return runInWayland(words, session);
     case Backend::X11: {
       X11Keyboard keyboard(session.connection().display());
-      KeyByKey keys(keyboard);
+      AskedKeyByKey keys(keyboard);
       return runWithWindow(words, keys, session.connection().display());
     }
     case Backend::Console: {
       ConsoleKeyboard keyboard(session.console());
-      KeyByKey keys(keyboard);
+      AskedKeyByKey keys(keyboard);
       return runWithLines(words, keys);
     }
     case Backend::Refused:

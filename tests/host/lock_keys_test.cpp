@@ -90,6 +90,29 @@ TEST(SyncLockKeysTest, EachKeyIsReadRightBeforeItsOwnDecisionNumScrollCaps) {
   }
 }
 
+TEST(SyncLockKeysTest, AskedKeysOnlyAreReadInTheSameOrderAndBySameDecisions) {
+  struct Row {
+    LockRequest request;
+    std::vector<std::string> log;
+  };
+  for (const Row& row : {
+           Row{{u"on", u"x", u"off", 0, u""}, {"read num", "toggle num", "read caps"}},
+           Row{{u"", u"on", u"", 0, u""}, {"read scroll", "toggle scroll"}},
+           Row{{u"x", u"", u"on", 0, u""}, {"read caps", "toggle caps"}},
+           Row{{u"x", u"x", u"x", 0, u""}, {}},
+           Row{{u"off", u"on", u"on", 0, u""},
+               {"read num", "read scroll", "toggle scroll", "read caps", "toggle caps"}},
+       }) {
+    FakeKeyboard keyboard;
+    keyboard.states = {{Lock::num, LockState::off}};
+    AskedKeyByKey keys(keyboard);
+    keys.sync(row.request);
+    EXPECT_EQ(keyboard.log, row.log) << testing_support::narrow(row.request.numWord) << " "
+                                     << testing_support::narrow(row.request.scrollWord) << " "
+                                     << testing_support::narrow(row.request.capsWord);
+  }
+}
+
 TEST(SyncLockKeysTest, GivesBackWhatEachKeyReadAs) {
   FakeKeyboard keyboard;
   keyboard.states = {{Lock::num, LockState::on},
