@@ -377,21 +377,23 @@ void PrintTo(const Raised& row, std::ostream* out) { *out << row.how; }
 
 class RaisedStatusTest : public StatusWindowX11Test, public testing::WithParamInterface<Raised> {};
 
-// Started by nobody from a copy in the build tree (folders of root's that no one else may
-// change, where root builds it), after a wait of three seconds, in which its auxv is read.
+// Started by nobody from a copy in folders of root's that no one else may change (the build tree,
+// where root builds it and nobody may pass through), after a wait of three seconds, in which its
+// auxv is read.
 TEST_P(RaisedStatusTest, TheModuleOnlyFromRootsFoldersElseTheThreeLines) {
   namespace fs = std::filesystem;
   const Raised& row = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root to raise a program";
-  if (!keptByRootAlone(KANTRELL_ROOT_KEPT_FOLDER)) {
-    GTEST_SKIP() << KANTRELL_ROOT_KEPT_FOLDER << " or a folder above it is not root's alone";
+  const fs::path kept = rootKeptFolderForOthers(KANTRELL_ROOT_KEPT_FOLDER);
+  if (!keptByRootAlone(kept) || !passableByAll(kept)) {
+    GTEST_SKIP() << kept << " or a folder above it is not root's alone, or closed to nobody";
   }
   struct statvfs mount = {};
-  ASSERT_EQ(statvfs(KANTRELL_ROOT_KEPT_FOLDER, &mount), 0);
-  if ((mount.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << "the build tree is mounted nosuid";
+  ASSERT_EQ(statvfs(kept.c_str(), &mount), 0);
+  if ((mount.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << kept << " is mounted nosuid";
   if (prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) GTEST_SKIP() << "no new privileges here";
 
-  std::string pattern = KANTRELL_ROOT_KEPT_FOLDER "/kantrell-raised-XXXXXX";
+  std::string pattern = (kept / "kantrell-raised-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const fs::path prefix = pattern;
   const fs::path program = prefix / "bin/kantrell";
