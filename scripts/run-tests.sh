@@ -2,7 +2,7 @@
 # Builds and runs every test: the portable core on the host, the command-line fuzzer (about a
 # minute), kantrell for Linux against a private Xvfb with its Debian package, on real virtual
 # consoles and, installed from its package, in KWin, mutter, sway, labwc and weston sessions on
-# Debian 12 and Debian 13 inside QEMU guests (about 25 minutes, the Debian 13 root included),
+# Debian 12 and Debian 13 inside QEMU guests (about 27 minutes, the Debian 13 root included),
 # and KANTRELL.exe with its Win32 and end-to-end tests under Wine in Xvfb, and its MSI (tables,
 # installation under Wine, signing, winget manifests); then checks that two release builds of the
 # committed tree are byte-identical (under a minute).
