@@ -471,11 +471,11 @@ shown_words() {
 # session, each expected to end with status 0; then one Shift tap on the emulated keyboard, as a
 # user's next key, and its LEDs (and the client's view) compared with the state the words ask.
 table_case() {
-  local from=$1 spec=$2 num caps run words ids=() shown=() label watcher
+  local from=$1 case_runs=$2 num caps run words ids=() shown=() label watcher
   read -r num caps <<<"$from"
   local want_num=$num want_caps=$caps asks=0
   local -a runs
-  mapfile -t runs <<<"${spec// & /$'\n'}"
+  mapfile -t runs <<<"${case_runs// & /$'\n'}"
   for run in "${runs[@]}"; do
     IFS='|' read -r -a words <<<"$run"
     want_num=$(expected_key "$want_num" "${words[0]-}")
@@ -530,10 +530,10 @@ table_case() {
 
 # run_table: every case from every start state, in the running session.
 run_table() {
-  local from spec
+  local from case_runs
   for from in "off off" "off on" "on off" "on on"; do
-    while IFS= read -r spec; do
-      table_case "$from" "$spec"
+    while IFS= read -r case_runs; do
+      table_case "$from" "$case_runs"
     done < <(table_cases "${from% *}" "${from#* }")
   done
 }
