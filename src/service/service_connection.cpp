@@ -8,14 +8,14 @@
 
 namespace kantrell {
 
-namespace {
-
 std::uint64_t monotonicMs() {
   timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
          static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
 }
+
+namespace {
 
 // Exactly one request's bytes, read by the deadline, and nothing after them.
 std::optional<LockAsk> readRequest(int fd, std::uint32_t limitMs) {

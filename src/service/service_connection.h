@@ -13,6 +13,9 @@
 
 namespace kantrell {
 
+// Milliseconds of a monotonic clock.
+std::uint64_t monotonicMs();
+
 // Who may have the keys set: the user of the seat's active session, or root.
 class SeatAuthority {
  public:

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "service/logind_seat.h"
@@ -17,13 +16,6 @@
 #include "uinput/uinput_device.h"
 
 namespace {
-
-std::uint64_t monotonicMs() {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
-}
 
 constexpr int kIdleMs = 60'000;
 // A request is eight bytes: an asker that has not sent them by then is not coming.
