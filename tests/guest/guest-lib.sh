@@ -242,8 +242,7 @@ start_session() {
   # The session's console comes to the front with every lock flag off, as a compositor's state
   # starts: the console writes its flags to the keyboards when it comes to the front, and a
   # compositor that writes its LEDs only at its first lock change would start with LEDs that
-  # disagree with its state. (Once, mutter 43 started with its Num Lock LED on and its state off;
-  # whether the console's flags were the cause is not known.)
+  # disagree with its state.
   "$WITNESS" console-off /dev/tty2
   switch_vt 2
   systemd-run --quiet --unit="$session_unit" -p PAMName=login -p User="$USER_NAME" \
@@ -467,6 +466,18 @@ shown_words() {
   echo "${shown[*]}"
 }
 
+# start_state "NUM CAPS": the state set on the emulated keyboard, until its LEDs and the client
+# both show it; whether they do, and what the client was told where they do not.
+start_state() {
+  set_state "$1" || return 1
+  wait_client "$1" && return 0
+  local tapped=no
+  shift_tap && tapped=yes
+  say "$COMPOSITOR: the client sees $(client_view) where the LEDs show $(leds) after setting $1" \
+    "(modifier events: $client_events; a Shift tap seen: $tapped)"
+  return 1
+}
+
 # table_case "NUM CAPS" CASE: from the start state, kantrell's runs of the case inside the
 # session, each expected to end with status 0; then one Shift tap on the emulated keyboard, as a
 # user's next key, and its LEDs (and the client's view) compared with the state the words ask.
@@ -481,18 +492,20 @@ table_case() {
     want_num=$(expected_key "$want_num" "${words[0]-}")
     want_caps=$(expected_key "$want_caps" "${words[2]-}")
     case ${words[0]-},${words[2]-} in on,* | off,* | *,on | *,off) asks=$((asks + 1)) ;; esac
-    kantrell_request "${words[@]}"
-    ids+=("$request")
     shown+=("kantrell $(shown_words "${words[@]}")")
   done
   label=$(printf '%s + ' "${shown[@]}")
   label="$COMPOSITOR [$num $caps] ${label% + }"
-  if ! set_state "$from"; then
-    table_check "$label: start state" "$from off" "$(leds)"
+  if ! start_state "$from"; then
+    table_check "$label: start state" "$from off / $from" "$(leds) / $(client_view)"
     count_case "$label"
     return
   fi
-  wait_client "$from"
+  for run in "${runs[@]}"; do
+    IFS='|' read -r -a words <<<"$run"
+    kantrell_request "${words[@]}"
+    ids+=("$request")
+  done
 
   # Every virtual keyboard made during the runs, from the kernel's own announcements.
   "$WITNESS" record-devices 'kantrell virtual keyboard' >/run/devices.txt &
@@ -615,10 +628,9 @@ check_silent_client() {
 # --- A compositor's scenario -----------------------------------------------------------------
 
 # leds_follow_the_session: Num Lock tapped twice on the emulated keyboard, each tap until the client
-# was told of it. At each change of its state a compositor writes every lock LED of its keyboards,
-# so that they show its state after that, whatever wrote them before: once in a while mutter 43
-# started with the keyboard's Num Lock LED on and its own state off (the console's flags put off
-# before it started did not prevent it), and every state read from the LEDs was then wrong.
+# was told of it. Until its first change of state a compositor may leave the LEDs as the console
+# wrote them (KWin writes a keyboard's LEDs only where they differ from its record); at each
+# change it writes every lock LED of its keyboards, so that they show its state after that.
 client_told_more() {
   client_update
   [ "$client_events" -gt "$1" ]
@@ -636,9 +648,10 @@ leds_follow_the_session() {
 # The compositor's name in every line of the results: its name and the Debian release.
 set_compositor() { COMPOSITOR=$1$TIER; }
 
-# session_up PROCESS: after start_session, until the compositor (the process of that name) has
-# made its socket and taken the emulated keyboard, with the client started and seeing the
-# session's state; whether it got there.
+# session_up PROCESS [STARTED]: after start_session, until the compositor (the process of that
+# name) has made its socket and taken the emulated keyboard, and STARTED (a check, where given)
+# holds, with the client started and seeing the session's state; whether it got there. No key is
+# pressed before that.
 wayland_socket_made() {
   local socket
   for socket in "/run/user/$USER_ID"/wayland-[0-9]*; do
@@ -656,9 +669,12 @@ session_up() {
   say "$COMPOSITOR up at $(uptime_s) s on $WAYLAND_NAME"
   start_client
   wait_keyboard_taken "$1" || { check "$COMPOSITOR took the keyboard" yes no; return 1; }
+  if [ -n "${2-}" ] && ! until_ms 60000 "$2"; then
+    check "$COMPOSITOR finished starting" yes no
+    return 1
+  fi
   leds_follow_the_session
-  set_state "on off"
-  wait_client "on off"
+  start_state "on off"
   check "$COMPOSITOR client sees the session" "on off" "$(client_view)"
 }
 

@@ -20,8 +20,9 @@ packages=(
   # (Mesa's software renderer for mutter, fonts for the compositors' texts)
   kwin-wayland mutter gsettings-desktop-schemas sway labwc weston seatd xwayland
   libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core xkb-data
-  # the test's own tools: a Wayland client, an evdev reader, a socket client, a tracer
-  wev evtest socat strace
+  # the test's own tools: a Wayland client, an X client, an evdev reader, a socket client, a
+  # tracer
+  wev x11-xserver-utils evtest socat strace
   # kantrell's package: what dpkg -i needs for it
   libx11-6 libxtst6 libxi6 libxft2 libxrandr2 libsystemd0 libstdc++6
 )

@@ -8,7 +8,7 @@ scenario_mutter() {
   say "$(mutter --version 2>&1 | head -n 1)"
   start_session mutter -- dbus-run-session -- mutter --wayland --display-server \
     --wayland-display="$WAYLAND_NAME"
-  session_up mutter || return
+  session_up mutter x_display_answers || return
   compositor_checks
   check_other_user_refused
 
@@ -22,4 +22,16 @@ scenario_mutter() {
   shift_tap
   check "$COMPOSITOR xwayland-only: keyboard" "off off off" "$(wait_leds "off off off" 5000)"
   stop_session
+}
+
+# mutter takes its keyboards as soon as its socket is there, but while it goes on to open its X
+# display (Xwayland, some seconds later under emulation), mutter 43 can take a Num Lock press into
+# the state it lights the LEDs from and not into the one it tells its clients, and the two then
+# differ for the rest of the session: so it went in six of nine sessions whose first presses came
+# then, and in none of three whose first press waited until the X display answered.
+x_display_answers() {
+  local auth
+  auth=$(find "/run/user/$USER_ID" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+  [ -n "$auth" ] &&
+    [ "$(session_run "exec env DISPLAY=:0 XAUTHORITY=$auth timeout 10 xset q >/dev/null")" = 0 ]
 }
