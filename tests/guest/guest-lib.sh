@@ -492,6 +492,8 @@ table_case() {
     want_num=$(expected_key "$want_num" "${words[0]-}")
     want_caps=$(expected_key "$want_caps" "${words[2]-}")
     case ${words[0]-},${words[2]-} in on,* | off,* | *,on | *,off) asks=$((asks + 1)) ;; esac
+    kantrell_request "${words[@]}"
+    ids+=("$request")
     shown+=("kantrell $(shown_words "${words[@]}")")
   done
   label=$(printf '%s + ' "${shown[@]}")
@@ -501,11 +503,6 @@ table_case() {
     count_case "$label"
     return
   fi
-  for run in "${runs[@]}"; do
-    IFS='|' read -r -a words <<<"$run"
-    kantrell_request "${words[@]}"
-    ids+=("$request")
-  done
 
   # Every virtual keyboard made during the runs, from the kernel's own announcements.
   "$WITNESS" record-devices 'kantrell virtual keyboard' >/run/devices.txt &

@@ -377,9 +377,9 @@ void PrintTo(const Raised& row, std::ostream* out) { *out << row.how; }
 
 class RaisedStatusTest : public StatusWindowX11Test, public testing::WithParamInterface<Raised> {};
 
-// Started by nobody from a copy in folders of root's that no one else may change (the build tree,
-// where root builds it and nobody may pass through), after a wait of three seconds, in which its
-// auxv is read.
+// Started by nobody from a copy in folders of root's that no one else may change and everyone may
+// pass through (the build tree where root builds it so, else /var/lib), after a wait of three
+// seconds, in which its auxv is read.
 TEST_P(RaisedStatusTest, TheModuleOnlyFromRootsFoldersElseTheThreeLines) {
   namespace fs = std::filesystem;
   const Raised& row = GetParam();
