@@ -63,8 +63,15 @@ wayland_section() {
   echo
   cat bench/NOTES-guest.md
 }
+# run_guest_tiers: the guest tiers run (unless told not to), and the Debian 13 root whose versions
+# the section names is there.
 run_guest_tiers() {
-  [ "${KANTRELL_BENCH_GUEST_RUN:-yes}" = no ] && return
+  local r13=${KANTRELL_GUEST_CACHE:-build/linux/guest}/debian13-root
+  if [ "${KANTRELL_BENCH_GUEST_RUN:-yes}" = no ]; then
+    [ -d "$r13/boot" ] && return
+    echo "bench/run.sh: no Debian 13 guest root at $r13 (KANTRELL_GUEST_CACHE names where the tiers made it)" >&2
+    exit 1
+  fi
   cmake --preset linux >/dev/null
   cmake --build --preset linux >/dev/null
   ctest --preset linux -R "$guest_tests" >/dev/null ||
