@@ -13,6 +13,10 @@ namespace kantrell {
 // The name the virtual keyboard shows in /proc/bus/input/devices and to the compositor.
 inline constexpr char kVirtualKeyboardName[] = "kantrell virtual keyboard";
 
+// The reads of the virtual keyboard's event node, since it was last opened, that prove the
+// compositor has taken it (why four: above UinputDevice::waitUntilTaken).
+inline constexpr int kPickUpReads = 4;
+
 class UinputDevice final : public InputKernel {
  public:
   UinputDevice() = default;

@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "uinput/uinput_device.h"
+
 namespace {
 
 constexpr char kKeyboardName[] = "AT Translated Set 2 keyboard";
@@ -176,7 +178,7 @@ int pickup(const char* const* lockWords) {
   }
 
   double opened = -1, accessed = -1, written = -1, lastWrite = -1;
-  // The pick-up as kantrell proves it: the fourth read since the last opening, each of something
+  // The pick-up as kantrell proves it: its count of reads since the last opening, each of something
   // written after the read before was seen (and written again where nothing was read).
   double taken = -1;
   int reads = 0;
@@ -215,7 +217,7 @@ int pickup(const char* const* lockWords) {
           offset += static_cast<ssize_t>(sizeof *event + event->len);
         }
       }
-      if (reads >= 4 && taken < 0) taken = at;
+      if (reads >= kantrell::kPickUpReads && taken < 0) taken = at;
       if (seen && taken < 0) {
         // Something for the reader to read next: the spare LED, turned.
         misc = !misc;
