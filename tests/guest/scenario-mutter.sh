@@ -15,7 +15,7 @@ scenario_mutter() {
   # With only DISPLAY and XAUTHORITY, as a GNOME session hands them to X clients: the X server
   # is mutter's Xwayland, and the keys must still be pressed where mutter takes them.
   local auth
-  auth=$(find "/run/user/$USER_ID" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+  auth=$(xwayland_auth)
   set_state "on on"
   check "$COMPOSITOR xwayland-only: exit" 0 \
     "$(session_run "exec env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE DISPLAY=:0 XAUTHORITY=$auth $KANTRELL off x off")"
@@ -31,7 +31,12 @@ scenario_mutter() {
 # then, and in none of three whose first press waited until the X display answered.
 x_display_answers() {
   local auth
-  auth=$(find "/run/user/$USER_ID" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+  auth=$(xwayland_auth)
   [ -n "$auth" ] &&
     [ "$(session_run "exec env DISPLAY=:0 XAUTHORITY=$auth timeout 10 xset q >/dev/null")" = 0 ]
+}
+
+# The authority file mutter makes for its X display; empty before there is one.
+xwayland_auth() {
+  find "/run/user/$USER_ID" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1
 }
